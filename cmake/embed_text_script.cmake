@@ -1,0 +1,16 @@
+# Turns a text file into a raw string literal. The delimiter is chosen so that it does not
+# occur in the text.
+file(READ ${INPUT} _text)
+set(_delim "shell_text")
+string(FIND "${_text}" ")${_delim}\"" _clash)
+if(NOT _clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} contains the raw-string delimiter")
+endif()
+set(_content "// Generated from ${INPUT}; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n\nstd::string_view ${FUNCTION}() {\n  static constexpr std::string_view text = R\"${_delim}(${_text})${_delim}\";\n  return text;\n}\n\n}  // namespace ${NAMESPACE}\n")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} _old)
+  if(_old STREQUAL _content)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${_content}")

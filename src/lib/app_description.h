@@ -1,0 +1,20 @@
+#pragma once
+// What start-up assembles and hands to the application run beside the Context.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/command.h"
+
+namespace shell {
+
+struct AppDescription {
+  std::string invoke_key;
+  std::string bridge_transport_script;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  // Declines every command until start-up installs the application's handler.
+  AppCommandHandler command_handler = [](Invocation&) { return false; };
+};
+
+}  // namespace shell

@@ -1,0 +1,15 @@
+#pragma once
+// The one fatal path of the process: a report of one line on standard error naming the
+// thread, then an immediate end by abort(). No exit handlers run and nothing is flushed.
+
+#include <string_view>
+
+namespace shell {
+
+[[noreturn]] void fail_fast(std::string_view message) noexcept;
+
+// Names the calling thread. Reports use the full name; the kernel keeps at most 15 bytes,
+// so it gets a shortened form for tools such as ps and gdb.
+void set_current_thread_name(const char* full_name) noexcept;
+
+}  // namespace shell

@@ -1,0 +1,23 @@
+#include "webview/gtk/main_thread.h"
+
+#include <glib.h>
+
+namespace shell::gtk {
+namespace {
+
+gboolean run_once(gpointer data) noexcept {
+  auto* work = static_cast<std::function<void()>*>(data);
+  (*work)();
+  return G_SOURCE_REMOVE;
+}
+
+void destroy(gpointer data) noexcept { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void run_on_main_thread(std::function<void()> work) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once,
+                             new std::function<void()>(std::move(work)), destroy);
+}
+
+}  // namespace shell::gtk

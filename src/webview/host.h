@@ -1,0 +1,42 @@
+#pragma once
+// The seam between the platform layer and the portable shell. The platform layer owns the
+// window, the web view and the event loop; every decision is asked of the WebviewHost.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/context.h"
+#include "lib/result.h"
+#include "webview/scheme.h"
+#include "webview/webview.h"
+
+namespace shell {
+
+class WebviewHost {
+ public:
+  virtual ~WebviewHost() = default;
+
+  // Scripts for every document of the web view, in installation order.
+  virtual std::vector<std::string> page_scripts(const WebviewHandle& webview) = 0;
+
+  // One request to the "shell" or "ipc" scheme. The reply may come later, from any thread.
+  virtual void handle_scheme_request(std::string_view scheme, SchemeRequest request,
+                                     WebviewHandle& webview, SchemeReplySink reply) = 0;
+
+  // A text posted by a page through window.ipc.postMessage, with the posting page's address.
+  virtual void handle_message(std::string text, std::string source_url,
+                              WebviewHandle& webview) = 0;
+
+  // The web view exists and its page is about to load.
+  virtual void webview_created(WebviewHandle& webview) = 0;
+};
+
+// Runs the application: sets up the platform, opens the window of the Context's settings
+// with its web view, and runs the event loop on the calling thread. It does not return once
+// the loop runs: when the window is closed, or on SIGTERM, SIGINT or SIGHUP, it flushes
+// standard output and ends the process with exit code 0. A failure before the loop starts is
+// returned; a failure to create the window or web view is fatal ("Failed to setup app: ").
+Result<void> run_application(const Context& context, WebviewHost& host);
+
+}  // namespace shell

@@ -1,0 +1,21 @@
+#pragma once
+// The live web view as portable code sees it. The platform layer implements it.
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+class WebviewHandle {
+ public:
+  virtual ~WebviewHandle() = default;
+  virtual std::string window_label() const = 0;
+  virtual std::string label() const = 0;
+  // False once the platform has destroyed the web view.
+  virtual bool alive() const = 0;
+  // Runs a script in the page's top document. Callable from any thread: the platform layer
+  // carries the script to the UI thread. A web view that is gone drops it.
+  virtual void eval(std::string script) = 0;
+};
+
+}  // namespace shell
