@@ -80,6 +80,8 @@ struct Invocation {
   Headers headers;
   ResponderPtr responder;
   std::vector<permissions::AllowedCommand> grants;
+  // The resolved set, for commands that test a scope.
+  const permissions::ResolvedPermissionSet& permissions;
 };
 
 class Plugin {
