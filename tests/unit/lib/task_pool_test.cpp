@@ -1,0 +1,32 @@
+#include "lib/task_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace shell {
+namespace {
+
+TEST(TaskPoolTest, RunsEveryTaskOffTheCallingThread) {
+  constexpr int kTasks = 200;
+  std::mutex mutex;
+  std::condition_variable done;
+  int finished = 0;
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < kTasks; ++i) {
+    spawn_task([&] {
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+      if (++finished == kTasks) done.notify_one();
+    });
+  }
+  std::unique_lock lock(mutex);
+  done.wait(lock, [&] { return finished == kTasks; });
+  EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+}  // namespace
+}  // namespace shell
