@@ -73,8 +73,9 @@ class ResolvedPermissionSet {
   bool covers_app_commands() const { return m_covers_app_commands; }
 
   // The plugin's allow and deny entries converted with Entry::from_scope(const json&), which
-  // returns Result<Entry>. Cached per entry type after the first success; a failure caches
-  // nothing and reports "error deserializing scope: " + the conversion's text.
+  // returns Result<Entry>. Cached per entry type and plugin after the first success; a failure
+  // caches nothing and reports "error deserializing scope: " + the conversion's text. A plugin
+  // without scopes gets two empty lists.
   template <class Entry>
   Result<TypedScopes<Entry>> scopes_for_plugin(std::string_view plugin) const;
 
@@ -95,14 +96,18 @@ class ResolvedPermissionSet {
   bool m_covers_app_commands = false;
 
   mutable std::mutex m_mutex;
-  mutable std::map<std::type_index, std::any> m_plugin_scope_cache;
+  // Keyed by entry type, then plugin: two plugins may share an entry type, and one plugin's
+  // converted lists must never be handed out for another.
+  mutable std::map<std::type_index, std::map<std::string, std::any, std::less<>>>
+      m_plugin_scope_cache;
 };
 
 template <class Entry>
 Result<TypedScopes<Entry>> ResolvedPermissionSet::scopes_for_plugin(std::string_view plugin) const {
   std::lock_guard lock(m_mutex);
-  if (auto it = m_plugin_scope_cache.find(typeid(Entry)); it != m_plugin_scope_cache.end())
-    return std::any_cast<TypedScopes<Entry>>(it->second);
+  auto& cache = m_plugin_scope_cache[typeid(Entry)];
+  if (auto it = cache.find(plugin); it != cache.end())
+    return std::any_cast<const TypedScopes<Entry>&>(it->second);
 
   auto allow = std::make_shared<std::vector<Entry>>();
   auto deny = std::make_shared<std::vector<Entry>>();
@@ -117,7 +122,7 @@ Result<TypedScopes<Entry>> ResolvedPermissionSet::scopes_for_plugin(std::string_
     }
   }
   TypedScopes<Entry> scopes{std::move(allow), std::move(deny)};
-  m_plugin_scope_cache.emplace(typeid(Entry), scopes);
+  cache.emplace(std::string(plugin), scopes);
   return scopes;
 }
 
