@@ -1,0 +1,83 @@
+// The window "main": address, origin, title, size, stored data, new windows, close requests,
+// signals and start-up without a display.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { join } from 'node:path';
+
+import { buildDir, freshDataHome, isAlive, runDirectly, Shell, waitForWindow } from './harness.mjs';
+
+describe('the window main', { timeout: 60000 }, () => {
+  let shell;
+  before(async () => {
+    shell = await Shell.launch();
+  });
+  after(async () => shell?.close());
+
+  test('shows the start page under the page origin', async () => {
+    assert.equal(await shell.url(), 'shell://localhost/');
+    const [origin, protocol] = await shell.execute('return [location.origin, location.protocol]');
+    assert.equal(origin, 'shell://localhost');
+    assert.equal(protocol, 'shell:');
+    await shell.screenshot(join(buildDir, 'window-start-page.png'));
+  });
+
+  test('is titled with the product name whatever the document title', async () => {
+    await shell.execute('document.title = "something else"');
+    await sleep(200);
+    await waitForWindow('tarnivo');
+  });
+
+  test('opens its client area at 800 by 600', async () => {
+    const rect = await shell.session('GET', '/window/rect');
+    assert.equal(rect.width, 800);
+    assert.equal(rect.height, 600);
+    const [width, height] = await shell.execute('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual([width, height], [800, 600]);
+  });
+
+  test('opens no second window for window.open', async () => {
+    const opened = await shell.execute('return window.open("shell://localhost/") === null');
+    assert.equal(opened, true);
+    const handles = await shell.session('GET', '/window/handles');
+    assert.equal(handles.length, 1);
+  });
+
+  test('keeps the window and the program when the page asks to close', async () => {
+    await shell.execute('window.close()');
+    await sleep(500);
+    assert.ok(isAlive(shell.pid), 'the program ended');
+    await waitForWindow('tarnivo');
+  });
+});
+
+test('keeps local storage between runs', { timeout: 60000 }, async () => {
+  const dataHome = freshDataHome();
+  const first = await Shell.launch({ dataHome });
+  await first.execute('localStorage.setItem("kept", "across runs")');
+  await first.close();
+  const second = await Shell.launch({ dataHome });
+  try {
+    assert.equal(await second.execute('return localStorage.getItem("kept")'), 'across runs');
+  } finally {
+    await second.close();
+  }
+});
+
+test('ends with exit code 0 on SIGTERM', { timeout: 60000 }, async () => {
+  const run = runDirectly();
+  await waitForWindow('tarnivo');
+  await sleep(300);
+  run.child.kill('SIGTERM');
+  const { code, signal } = await run.ended;
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});
+
+test('without a display ends with the start-up error', { timeout: 60000 }, async () => {
+  const run = runDirectly({ env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
+  const { code, signal, stderr } = await run.ended;
+  assert.ok(code !== 0 || signal !== null, 'the program succeeded');
+  assert.match(stderr, /error while running shell application: /);
+});
