@@ -62,7 +62,7 @@ export function isAlive(pid) {
 }
 
 export class Shell {
-  static async launch({ dataHome = freshDataHome(), env = {}, program = binary } = {}) {
+  static async launch({ dataHome = freshDataHome(), env = {}, program = binary, args = [] } = {}) {
     const port = await freePort();
     const driverEnv = { ...process.env, SHELL_WEBVIEW_AUTOMATION: 'true', XDG_DATA_HOME: dataHome, ...env };
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, stdio: 'ignore' });
@@ -71,7 +71,7 @@ export class Shell {
       await waitForDriver(base, driver);
       const shell = new Shell(base, driver, dataHome);
       const reply = await shell.#call('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args } } },
       });
       shell.sessionId = reply.sessionId;
       shell.pid = findShellPid(dataHome, program);
