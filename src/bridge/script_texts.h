@@ -1,9 +1,32 @@
 #pragma once
-// Page script texts embedded at build time.
+// Page script texts, embedded at build time from the files in scripts/. Templates keep their
+// placeholders; page_scripts.cpp fills them.
 
 #include <string_view>
 
 namespace shell::scripts {
+
+std::string_view marker();
+std::string_view bridge_transport();
+// A function expression: the payload serialiser placed into the bridge transport.
+std::string_view process_ipc_message();
+std::string_view metadata();
+
+// The core group: a wrapper and the five parts it runs in order.
+std::string_view core_wrapper();
+std::string_view freeze_prototype();
+std::string_view pattern();
+std::string_view ipc();
+std::string_view core();
+std::string_view event_initialization();
+
+// Plugin scripts (function bodies; the set wraps each in a function).
+std::string_view path_plugin();
+std::string_view event_plugin();
+// A function expression: `unregisterListener` of the event plugin.
+std::string_view unregister_listener();
+std::string_view drag_region();
+std::string_view devtools_hotkey();
 
 // The global API bundle that defines __SHELL__.
 std::string_view global_api();

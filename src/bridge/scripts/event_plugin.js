@@ -1,0 +1,3 @@
+Object.defineProperty(window, '__SHELL_EVENT_PLUGIN_INTERNALS__', {
+  value: { unregisterListener: __RAW_unregister_listener_function__ },
+});
