@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "lib/fatal.h"
+#include "webview/window_control.h"
+
 namespace shell {
 
 class WebviewHandle {
@@ -16,6 +19,9 @@ class WebviewHandle {
   // Runs a script in the page's top document. Callable from any thread: the platform layer
   // carries the script to the UI thread. A web view that is gone drops it.
   virtual void eval(std::string script) = 0;
+  // The window that holds the web view. UI thread only. Every platform web view has one; a
+  // test double that never reaches window commands may leave it out.
+  virtual WindowControl& window() { fail_fast("this web view has no window control"); }
 };
 
 }  // namespace shell

@@ -1,0 +1,94 @@
+#include "bridge/plugins/base_directory.h"
+
+#include <glib.h>
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "bridge/plugins/posix_path.h"
+
+namespace shell {
+namespace {
+
+struct Entry {
+  std::string_view name;
+  std::string UserFolders::*folder;
+  // The application's own folder below the plain one.
+  bool per_app;
+  std::string_view below;
+};
+
+// Index = base directory number - 1.
+const std::array<Entry, 23> kDirectories = {{
+    {"Audio", &UserFolders::audio, false, {}},
+    {"Cache", &UserFolders::cache, false, {}},
+    {"Config", &UserFolders::config, false, {}},
+    {"Data", &UserFolders::data, false, {}},
+    {"LocalData", &UserFolders::data, false, {}},
+    {"Document", &UserFolders::document, false, {}},
+    {"Download", &UserFolders::download, false, {}},
+    {"Picture", &UserFolders::picture, false, {}},
+    {"Public", &UserFolders::public_share, false, {}},
+    {"Video", &UserFolders::video, false, {}},
+    // The front end is compiled into the program, so its resources sit beside it.
+    {"Resource", &UserFolders::executable_dir, false, {}},
+    {"Temp", &UserFolders::temp, false, {}},
+    {"AppConfig", &UserFolders::config, true, {}},
+    {"AppData", &UserFolders::data, true, {}},
+    {"AppLocalData", &UserFolders::data, true, {}},
+    {"AppCache", &UserFolders::cache, true, {}},
+    {"AppLog", &UserFolders::data, true, "logs"},
+    {"Desktop", &UserFolders::desktop, false, {}},
+    {"Executable", &UserFolders::executable_dir, false, {}},
+    {"Font", &UserFolders::fonts, false, {}},
+    {"Home", &UserFolders::home, false, {}},
+    {"Runtime", &UserFolders::runtime, false, {}},
+    {"Template", &UserFolders::templates, false, {}},
+}};
+
+std::string special(GUserDirectory directory) {
+  const char* path = g_get_user_special_dir(directory);
+  return path ? path : "";
+}
+
+}  // namespace
+
+UserFolders current_user_folders() {
+  UserFolders folders;
+  folders.home = g_get_home_dir();
+  folders.config = g_get_user_config_dir();
+  folders.data = g_get_user_data_dir();
+  folders.cache = g_get_user_cache_dir();
+  // GLib falls back to the cache folder when XDG_RUNTIME_DIR is unset; this program reports
+  // no runtime folder instead, as there is none.
+  if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    folders.runtime = runtime;
+  folders.temp = g_get_tmp_dir();
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) folders.executable_dir = exe.parent_path().string();
+  folders.fonts = posix_path::join({folders.data, "fonts"});
+  folders.audio = special(G_USER_DIRECTORY_MUSIC);
+  folders.desktop = special(G_USER_DIRECTORY_DESKTOP);
+  folders.document = special(G_USER_DIRECTORY_DOCUMENTS);
+  folders.download = special(G_USER_DIRECTORY_DOWNLOAD);
+  folders.picture = special(G_USER_DIRECTORY_PICTURES);
+  folders.public_share = special(G_USER_DIRECTORY_PUBLIC_SHARE);
+  folders.templates = special(G_USER_DIRECTORY_TEMPLATES);
+  folders.video = special(G_USER_DIRECTORY_VIDEOS);
+  return folders;
+}
+
+Result<std::string> base_directory(std::uint32_t directory, const UserFolders& folders,
+                                   std::string_view identifier) {
+  if (directory == 0 || directory > kDirectories.size())
+    return Error{"unknown base directory " + std::to_string(directory)};
+  const Entry& entry = kDirectories[directory - 1];
+  const std::string& folder = folders.*entry.folder;
+  if (folder.empty()) return Error{"the " + std::string(entry.name) + " directory is not available"};
+  if (!entry.per_app) return folder;
+  return posix_path::join({folder, std::string(identifier), std::string(entry.below)});
+}
+
+}  // namespace shell
