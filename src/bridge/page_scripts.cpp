@@ -24,7 +24,8 @@ std::string json_parse_expression(std::string_view json_text) {
   std::string expression = "JSON.parse('";
   expression.reserve(json_text.size() + 16);
   for (char c : json_text) {
-    if (c == '\\' || c == '\'') expression.push_back('\\');
+    if (c == '\\' || c == '\'')
+      expression.push_back('\\');
     expression.push_back(c);
   }
   expression += "')";
@@ -32,7 +33,8 @@ std::string json_parse_expression(std::string_view json_text) {
 }
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  if (placeholder.empty()) return;
+  if (placeholder.empty())
+    return;
   std::size_t at = 0;
   while ((at = text.find(placeholder, at)) != std::string::npos) {
     text.replace(at, placeholder.size(), value);
@@ -47,25 +49,27 @@ std::string wrap_plugin_script(std::string_view script) {
   return wrapped;
 }
 
-std::string marker_script() { return std::string(scripts::marker()); }
+std::string marker_script() {
+  return std::string(scripts::marker());
+}
 
 std::string metadata_script(const PageScriptInputs& in) {
   // The labels stand as plain JSON strings: they are known and short, no parse call is needed.
-  return fill_template(scripts::metadata(),
-                       {TemplateValue::raw("__RAW_window_label__", to_json_text(in.window_label)),
-                        TemplateValue::raw("__RAW_webview_label__", to_json_text(in.webview_label))});
+  return fill_template(
+      scripts::metadata(),
+      {TemplateValue::raw("__RAW_window_label__", to_json_text(in.window_label)),
+       TemplateValue::raw("__RAW_webview_label__", to_json_text(in.webview_label))});
 }
 
 std::string core_group_script(const PageScriptInputs& in) {
   std::string pattern =
-      fill_template(scripts::pattern(), {TemplateValue::json("__TEMPLATE_pattern__",
-                                                             R"({"pattern":"brownfield"})")});
+      fill_template(scripts::pattern(),
+                    {TemplateValue::json("__TEMPLATE_pattern__", R"({"pattern":"brownfield"})")});
   std::string ipc =
       fill_template(scripts::ipc(), {TemplateValue::text("__TEMPLATE_isolation_origin__", "")});
-  std::string core =
-      fill_template(scripts::core(), {TemplateValue::text("__TEMPLATE_os_name__", kSystemName),
-                                      TemplateValue::text("__TEMPLATE_protocol_scheme__",
-                                                          kPageScheme)});
+  std::string core = fill_template(
+      scripts::core(), {TemplateValue::text("__TEMPLATE_os_name__", kSystemName),
+                        TemplateValue::text("__TEMPLATE_protocol_scheme__", kPageScheme)});
   return fill_template(
       scripts::core_wrapper(),
       {TemplateValue::raw("__RAW_freeze_prototype__",
@@ -84,7 +88,8 @@ std::vector<std::string> core_plugin_scripts() {
       fill_template(scripts::event_plugin(),
                     {TemplateValue::raw("__RAW_unregister_listener_function__",
                                         std::string(scripts::unregister_listener()))}),
-      fill_template(scripts::drag_region(), {TemplateValue::text("__TEMPLATE_os_name__", kSystemName)}),
+      fill_template(scripts::drag_region(),
+                    {TemplateValue::text("__TEMPLATE_os_name__", kSystemName)}),
       fill_template(scripts::devtools_hotkey(),
                     {TemplateValue::text("__TEMPLATE_os_name__", kSystemName)}),
   };
@@ -129,20 +134,25 @@ std::string bridge_transport_script(std::string_view invoke_key) {
 std::vector<std::string> page_script_set(const PageScriptInputs& in) {
   std::vector<std::string> set;
   auto add = [&set](std::string script) {
-    if (!script.empty()) set.push_back(std::move(script));
+    if (!script.empty())
+      set.push_back(std::move(script));
   };
   add(marker_script());
   add(in.bridge_transport_script);
   add(metadata_script(in));
   add(core_group_script(in));
   for (const std::string& script : in.plugin_scripts) {
-    if (!script.empty()) add(wrap_plugin_script(script));
+    if (!script.empty())
+      add(wrap_plugin_script(script));
   }
-  for (std::string& script : core_plugin_scripts()) add(wrap_plugin_script(script));
+  for (std::string& script : core_plugin_scripts())
+    add(wrap_plugin_script(script));
   if (in.global_api) {
-    for (const std::string& script : in.global_page_scripts) add(script);
+    for (const std::string& script : in.global_page_scripts)
+      add(script);
   }
-  for (const std::string& script : in.extras) add(script);
+  for (const std::string& script : in.extras)
+    add(script);
   return set;
 }
 

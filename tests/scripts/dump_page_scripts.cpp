@@ -24,9 +24,10 @@ int main() {
   out["key"] = key;
   out["set"] = shell::page_script_set(inputs);
   // The core part alone, for the case the full set never reaches: invoke before ipc exists.
-  out["core_part"] = shell::fill_template(
-      shell::scripts::core(), {shell::TemplateValue::text("__TEMPLATE_os_name__", "linux"),
-                               shell::TemplateValue::text("__TEMPLATE_protocol_scheme__", "shell")});
+  out["core_part"] =
+      shell::fill_template(shell::scripts::core(),
+                           {shell::TemplateValue::text("__TEMPLATE_os_name__", "linux"),
+                            shell::TemplateValue::text("__TEMPLATE_protocol_scheme__", "shell")});
   std::cout << out.dump(2) << '\n';
   return 0;
 }
