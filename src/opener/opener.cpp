@@ -1,0 +1,253 @@
+#include "opener/opener.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "bridge/args.h"
+#include "lib/task_pool.h"
+#include "opener/opener_scripts.h"
+#include "opener/scope_entry.h"
+
+namespace shell::opener {
+namespace {
+
+using permissions::ResolvedPermissionSet;
+
+constexpr std::string_view kPluginName = "opener";
+constexpr std::string_view kInAppBrowser = "inAppBrowser";
+
+// The scope that one call is checked against: the grants' own entries first, then the
+// plugin's, which the resolved set converts once and shares.
+struct CallScope {
+  std::vector<OpenerScopeEntry> own_allow;
+  std::vector<OpenerScopeEntry> own_deny;
+  permissions::TypedScopes<OpenerScopeEntry> plugin;
+
+  bool any_holds(const std::vector<OpenerScopeEntry>& own,
+                 const std::vector<OpenerScopeEntry>& shared, std::string_view url,
+                 const std::optional<std::string>& with) const {
+    for (const auto* list : {&own, &shared})
+      for (const auto& entry : *list)
+        if (entry.holds_for_url(url, with))
+          return true;
+    return false;
+  }
+  bool denies(std::string_view url, const std::optional<std::string>& with) const {
+    return any_holds(own_deny, *plugin.deny, url, with);
+  }
+  bool allows(std::string_view url, const std::optional<std::string>& with) const {
+    return any_holds(own_allow, *plugin.allow, url, with);
+  }
+};
+
+Result<void> convert_into(const std::vector<nlohmann::json>& source,
+                          std::vector<OpenerScopeEntry>& target) {
+  for (const auto& value : source) {
+    Result<OpenerScopeEntry> entry = OpenerScopeEntry::from_scope(value);
+    if (!entry)
+      return Error{"error deserializing scope: " + entry.error()};
+    target.push_back(std::move(entry).value());
+  }
+  return {};
+}
+
+Result<CallScope> build_scope(const std::vector<permissions::AllowedCommand>& grants,
+                              const ResolvedPermissionSet& permissions) {
+  CallScope scope;
+  for (const auto& grant : grants) {
+    if (!grant.scope_ref)
+      continue;
+    std::optional<permissions::ScopeLists> lists = permissions.scope_by_id(*grant.scope_ref);
+    if (!lists)
+      continue;
+    if (auto done = convert_into(lists->allow, scope.own_allow); !done)
+      return Error{done.error()};
+    if (auto done = convert_into(lists->deny, scope.own_deny); !done)
+      return Error{done.error()};
+  }
+  auto plugin = permissions.scopes_for_plugin<OpenerScopeEntry>(kPluginName);
+  if (!plugin)
+    return Error{plugin.error()};
+  scope.plugin = std::move(plugin).value();
+  return scope;
+}
+
+struct Call {
+  std::string command;
+  Payload payload;
+  std::vector<permissions::AllowedCommand> grants;
+  const ResolvedPermissionSet* permissions;
+};
+
+Result<nlohmann::json> open_url(const Call& call, SystemOpener& system) {
+  Result<CallScope> scope = build_scope(call.grants, *call.permissions);
+  if (!scope)
+    return Error{scope.error()};
+
+  CommandArgs args(call.command, call.payload);
+  Result<std::string> url = args.string("url");
+  if (!url)
+    return Error{url.error()};
+  Result<std::optional<std::string>> with = args.optional_string("with");
+  if (!with)
+    return Error{with.error()};
+
+  if (scope->denies(*url, *with) || !scope->allows(*url, *with)) {
+    std::string refusal = "Not allowed to open url " + *url;
+    if (*with)
+      refusal += " with " + **with;
+    return Error{std::move(refusal)};
+  }
+  // The in-app browser is a mobile notion; on the desktop the default browser stands in.
+  std::optional<std::string> program = std::move(*with);
+  if (program == kInAppBrowser)
+    program.reset();
+
+  if (Result<void> opened = system.open(*url, program); !opened)
+    return Error{opened.error()};
+  return nlohmann::json(nullptr);
+}
+
+// `path` made absolute against the current folder, with "." and ".." resolved by the text
+// alone, as the file manager will be given it. "/" comes back for the root.
+Result<std::string> absolute_path(const std::string& path) {
+  std::string joined;
+  if (!path.starts_with('/')) {
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+      if (errno != ERANGE)
+        return Error{std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) +
+                     ")"};
+      cwd.resize(cwd.size() * 2);
+    }
+    joined = cwd.c_str();
+    joined += '/';
+  }
+  joined += path;
+
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (part.empty() || part == ".")
+      continue;
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string absolute;
+  for (std::string_view part : parts)
+    absolute.append("/").append(part);
+  return absolute.empty() ? std::string("/") : absolute;
+}
+
+struct FolderItems {
+  std::string parent;
+  std::vector<std::string> items;
+};
+
+// Checks every path before grouping, so that a bad path anywhere in the list opens nothing.
+Result<std::vector<FolderItems>> group_by_folder(const std::vector<std::string>& paths) {
+  std::vector<std::string> absolutes;
+  for (const std::string& path : paths) {
+    if (path.empty())
+      return Error{"cannot make an empty path absolute"};
+    if (path.find('\0') != std::string::npos)
+      return Error{"strings passed to WinAPI cannot contain NULs"};
+    Result<std::string> absolute = absolute_path(path);
+    if (!absolute)
+      return Error{absolute.error()};
+    // A symbolic link is an item of its own, even when it points nowhere.
+    struct stat info;
+    if (::lstat(absolute->c_str(), &info) != 0)
+      return Error{"path doesn't exist"};
+    absolutes.push_back(std::move(absolute).value());
+  }
+
+  std::vector<FolderItems> groups;
+  for (std::string& absolute : absolutes) {
+    if (absolute == "/")
+      return Error{"Path doesn't have a parent: " + absolute};
+    std::size_t slash = absolute.rfind('/');
+    std::string parent = slash == 0 ? std::string("/") : absolute.substr(0, slash);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const FolderItems& g) { return g.parent == parent; });
+    if (group == groups.end())
+      group = groups.insert(groups.end(), FolderItems{parent, {}});
+    group->items.push_back(std::move(absolute));
+  }
+  return groups;
+}
+
+Result<nlohmann::json> reveal_item_in_dir(const Call& call, SystemOpener& system) {
+  CommandArgs args(call.command, call.payload);
+  Result<std::vector<std::string>> paths = args.string_list("paths");
+  if (!paths)
+    return Error{paths.error()};
+  Result<std::vector<FolderItems>> groups = group_by_folder(*paths);
+  if (!groups)
+    return Error{groups.error()};
+  // Folders shown before a failure stay open, as the user may already be looking at them.
+  for (const FolderItems& group : *groups)
+    if (Result<void> shown = system.show_items(group.parent, group.items); !shown)
+      return Error{shown.error()};
+  return nlohmann::json(nullptr);
+}
+
+using CommandFn = Result<nlohmann::json> (*)(const Call&, SystemOpener&);
+
+class OpenerPlugin final : public Plugin {
+ public:
+  explicit OpenerPlugin(std::shared_ptr<SystemOpener> system) : m_system(std::move(system)) {}
+
+  std::string_view name() const override { return kPluginName; }
+  std::string_view page_script() const override { return link_click_script(); }
+
+  bool handle_command(Invocation& invocation) override {
+    CommandFn command = nullptr;
+    if (invocation.command == "open_url")
+      command = &open_url;
+    if (invocation.command == "reveal_item_in_dir")
+      command = &reveal_item_in_dir;
+    // open_path is never granted, so it is left to the bridge's "not found" answer.
+    if (!command)
+      return false;
+
+    Call call{invocation.command, std::move(invocation.payload), std::move(invocation.grants),
+              &invocation.permissions};
+    spawn_task(
+        [command, call = std::move(call), system = m_system, responder = invocation.responder] {
+          try {
+            answer(*responder, command(call, *system));
+          } catch (const std::exception& fault) {
+            // A worker has no caller to throw to; the page gets the fault as the call's error.
+            reject(*responder, fault.what());
+          }
+        });
+    return true;
+  }
+
+ private:
+  std::shared_ptr<SystemOpener> m_system;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<SystemOpener> system) {
+  return std::make_unique<OpenerPlugin>(std::move(system));
+}
+
+}  // namespace shell::opener
