@@ -1,0 +1,113 @@
+#pragma once
+// A web view that records the scripts run in it and answers window queries from fields, and a
+// way to call one core plugin command and read its answer.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/command.h"
+#include "bridge/plugins/core_plugins.h"
+#include "webview/webview.h"
+
+namespace shell::testing {
+
+class FakeWindow final : public WindowControl {
+ public:
+  std::string title_text = "tarnivo";
+  PhysicalRect inner{{10, 40}, {1600, 1200}};
+  PhysicalRect outer{{10, 10}, {1604, 1234}};
+  PhysicalRect webview{{0, 0}, {1600, 1200}};
+  double scale = 2;
+  std::vector<MonitorInfo> all_monitors{
+      {"left", {{0, 0}, {3840, 2160}}, {{0, 32}, {3840, 2128}}, 2},
+      {"right", {{3840, 0}, {1920, 1080}}, {{3840, 0}, {1920, 1080}}, 1}};
+  PhysicalPosition cursor{100, 200};
+  WindowTheme window_theme = WindowTheme::Dark;
+  WindowState window_state;
+  int toggles = 0;
+
+  std::string title() const override { return title_text; }
+  PhysicalRect inner_bounds() const override { return inner; }
+  PhysicalRect outer_bounds() const override { return outer; }
+  PhysicalRect webview_bounds() const override { return webview; }
+  double scale_factor() const override { return scale; }
+  std::vector<MonitorInfo> monitors() const override { return all_monitors; }
+  std::optional<MonitorInfo> current_monitor() const override {
+    return monitor_at(all_monitors, inner.position);
+  }
+  std::optional<MonitorInfo> primary_monitor() const override {
+    if (all_monitors.empty()) return std::nullopt;
+    return all_monitors.front();
+  }
+  PhysicalPosition cursor_position() const override { return cursor; }
+  WindowTheme theme() const override { return window_theme; }
+  WindowState state() const override { return window_state; }
+  void toggle_maximize() override {
+    ++toggles;
+    window_state.maximized = !window_state.maximized;
+  }
+};
+
+class FakeWebview final : public WebviewHandle {
+ public:
+  explicit FakeWebview(std::string label = "main") : m_label(std::move(label)) {}
+  std::string window_label() const override { return m_label; }
+  std::string label() const override { return m_label; }
+  bool alive() const override { return true; }
+  void eval(std::string script) override { scripts.push_back(std::move(script)); }
+  WindowControl& window() override { return fake_window; }
+
+  std::vector<std::string> scripts;
+  FakeWindow fake_window;
+
+ private:
+  std::string m_label;
+};
+
+// What one call gave: whether the plugin took it, and its answer.
+struct Outcome {
+  bool handled = false;
+  std::optional<nlohmann::json> value;  // resolved
+  std::optional<std::string> error;     // rejected, the text
+};
+
+class CorePlugins {
+ public:
+  explicit CorePlugins(CorePluginContext context = {}) {
+    if (!context.events) context.events = std::make_shared<EventHub>();
+    events = context.events;
+    plugins = make_core_plugins(context);
+  }
+
+  Plugin& plugin(std::string_view name) {
+    for (auto& plugin : plugins)
+      if (plugin->name() == name) return *plugin;
+    throw std::logic_error("no plugin " + std::string(name));
+  }
+
+  Outcome call(WebviewHandle& webview, std::string_view plugin_name, std::string command,
+               Payload payload = nlohmann::json::object()) {
+    Outcome outcome;
+    auto responder = std::make_shared<CommandResponder>([&outcome](CommandResult result) {
+      if (auto* json = std::get_if<JsonReply>(&result)) outcome.value = nlohmann::json::parse(json->text);
+      if (auto* error = std::get_if<ErrorReply>(&result))
+        outcome.error = nlohmann::json::parse(error->json).get<std::string>();
+    });
+    Invocation invocation{webview, std::move(command), std::move(payload), {}, responder, {},
+                          m_permissions};
+    outcome.handled = plugin(plugin_name).handle_command(invocation);
+    return outcome;
+  }
+
+  std::shared_ptr<EventHub> events;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+
+ private:
+  permissions::ResolvedPermissionSet m_permissions{{}, {}, {}, {}, false};
+};
+
+}  // namespace shell::testing
