@@ -57,8 +57,8 @@ std::string file_uri(const std::string& path) {
 
 // Runs `launch` with the display's launch context, so that the opened program is allowed to
 // come to the front. That context belongs to the UI thread, so the launch runs there and the
-// worker waits for it. Without a display (no GTK running) it runs on the calling thread with
-// no launch context, because nobody iterates the UI thread's loop then.
+// worker waits for it. When no loop runs (no GTK, as in tests), GLib runs the work at once on
+// the calling thread; there is no display then, and the launch goes without a context.
 template <class Launch>
 Result<void> launch_on_ui_thread(Launch launch) {
   std::promise<Result<void>> done;
@@ -156,8 +156,11 @@ class GioSystemOpener final : public SystemOpener {
       g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
       for (const std::string& item : items) {
         std::string uri = file_uri(item);
-        if (!uri.empty())
-          g_variant_builder_add(&uris, "s", uri.c_str());
+        if (uri.empty()) {
+          g_variant_builder_clear(&uris);
+          return Error{"Failed to convert path '" + item + "' to a URI"};
+        }
+        g_variant_builder_add(&uris, "s", uri.c_str());
       }
       raw = nullptr;
       GVariant* reply = g_dbus_connection_call_sync(
