@@ -1,0 +1,189 @@
+#include "bridge/channel.h"
+
+#include <utility>
+
+#include "webview/webview.h"
+
+namespace shell {
+namespace {
+
+std::atomic<std::uint32_t> g_next_data_id{0};
+
+std::string bytes_as_json_array(const Bytes& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 4 + 2);
+  text.push_back('[');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    text.append(std::to_string(bytes[i]));
+  }
+  text.push_back(']');
+  return text;
+}
+
+bool fits_inline(const ChannelBody& body) {
+  if (const auto* bytes = std::get_if<BytesReply>(&body))
+    return bytes->bytes.size() <= kMaxInlineBytes;
+  return std::get<JsonReply>(body).text.size() <= kMaxInlineJson;
+}
+
+std::string inline_value(const ChannelBody& body) {
+  if (const auto* bytes = std::get_if<BytesReply>(&body))
+    return "new Uint8Array(" + bytes_as_json_array(bytes->bytes) + ").buffer";
+  return std::get<JsonReply>(body).text;
+}
+
+class ChannelPlugin final : public Plugin {
+ public:
+  explicit ChannelPlugin(ChannelDataIpcQueue& queue) : m_queue(queue) {}
+
+  std::string_view name() const override { return kChannelPluginName; }
+
+  bool handle_command(Invocation& invocation) override {
+    if (invocation.command != "fetch") return false;
+    auto header = invocation.headers.get(kChannelIdHeader);
+    std::optional<std::uint32_t> id;
+    if (header && is_printable_header(*header)) id = parse_u32_decimal(*header);
+    if (!id) {
+      reject(*invocation.responder, "missing channel id header");
+      return true;
+    }
+    auto body = m_queue.take(*id);
+    if (!body) {
+      reject(*invocation.responder, "data not found");
+      return true;
+    }
+    std::visit([&](auto&& reply) { invocation.responder->respond(std::move(reply)); },
+               std::move(*body));
+    return true;
+  }
+
+ private:
+  ChannelDataIpcQueue& m_queue;
+};
+
+}  // namespace
+
+std::uint32_t next_channel_data_id() {
+  return g_next_data_id.fetch_add(1, std::memory_order_relaxed);
+}
+
+void set_next_channel_data_id_for_testing(std::uint32_t id) { g_next_data_id.store(id); }
+
+std::uint32_t ChannelDataIpcQueue::push(ChannelBody body) {
+  std::uint32_t id = next_channel_data_id();
+  std::lock_guard lock(m_mutex);
+  m_entries.insert_or_assign(id, std::move(body));
+  return id;
+}
+
+std::optional<ChannelBody> ChannelDataIpcQueue::take(std::uint32_t id) {
+  std::lock_guard lock(m_mutex);
+  auto found = m_entries.find(id);
+  if (found == m_entries.end()) return std::nullopt;
+  ChannelBody body = std::move(found->second);
+  m_entries.erase(found);
+  return body;
+}
+
+std::size_t ChannelDataIpcQueue::size() const {
+  std::lock_guard lock(m_mutex);
+  return m_entries.size();
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view argument) {
+  std::string script = "window.__SHELL_INTERNALS__.runCallback(";
+  script.append(std::to_string(id)).append(", ").append(argument).append(")");
+  return script;
+}
+
+Channel::Channel(WebviewHandle& webview, ChannelDataIpcQueue& queue, std::uint32_t id, Kind kind)
+    : m_webview(&webview), m_queue(&queue), m_id(id), m_kind(kind) {}
+
+Channel::Channel(Channel&& other) noexcept
+    : m_webview(other.m_webview),
+      m_queue(other.m_queue),
+      m_id(other.m_id),
+      m_kind(other.m_kind),
+      m_index(other.m_index.load()),
+      m_released(other.m_released) {
+  other.m_released = true;
+}
+
+Channel::~Channel() {
+  if (m_released || m_kind != Kind::kIndexed) return;
+  m_webview->eval(
+      run_callback_script(m_id, "{ end: true, index: " + std::to_string(m_index.load()) + " }"));
+}
+
+Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& webview,
+                                  ChannelDataIpcQueue& queue) {
+  Result<std::uint32_t> id =
+      value.is_string()
+          ? parse_channel_id(value.get_ref<const std::string&>())
+          : parse_channel_id(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!id) return Error{id.error()};
+  return Channel(webview, queue, *id, Kind::kIndexed);
+}
+
+void Channel::send(ChannelBody body) {
+  std::optional<std::uint32_t> index;
+  if (m_kind == Kind::kIndexed) index = m_index.fetch_add(1);
+  if (fits_inline(body)) {
+    std::string value = inline_value(body);
+    if (index)
+      value = "{ message: " + value + ", index: " + std::to_string(*index) + " }";
+    m_webview->eval(run_callback_script(m_id, value));
+    return;
+  }
+  std::uint32_t data_id = m_queue->push(std::move(body));
+  std::string script = "window.__SHELL_INTERNALS__.invoke('";
+  script.append(kChannelFetchCommand)
+      .append("', null, { headers: { '")
+      .append(kChannelIdHeader)
+      .append("': '")
+      .append(std::to_string(data_id))
+      .append("' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(")
+      .append(std::to_string(m_id));
+  if (index)
+    script.append(", { message: response, index: ").append(std::to_string(*index)).append(" }");
+  else
+    script.append(", response");
+  script.append(")).catch(console.error)");
+  m_webview->eval(std::move(script));
+}
+
+Result<std::uint32_t> parse_channel_id(std::string_view value) {
+  if (value.starts_with(kChannelPrefix)) {
+    if (auto id = parse_u32_decimal(value.substr(kChannelPrefix.size()))) return *id;
+  }
+  std::string text = "invalid channel value `";
+  text.append(value).append("`, expected a string in the `").append(kChannelPrefix).append("ID` format");
+  return Error{std::move(text)};
+}
+
+std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue) {
+  return std::make_unique<ChannelPlugin>(queue);
+}
+
+std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+bool is_printable_header(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+}  // namespace shell

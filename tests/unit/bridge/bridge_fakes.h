@@ -1,0 +1,101 @@
+#pragma once
+// Test doubles for the bridge: a web view that records scripts, a plugin that records the
+// calls it serves, and a small permission set.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "context/permissions/resolved_set.h"
+#include "webview/webview.h"
+
+namespace shell::testing {
+
+class FakeWebview : public WebviewHandle {
+ public:
+  std::string window_label() const override { return "main"; }
+  std::string label() const override { return "main"; }
+  bool alive() const override { return m_alive; }
+  void eval(std::string script) override {
+    std::lock_guard lock(m_mutex);
+    m_scripts.push_back(std::move(script));
+  }
+  std::vector<std::string> scripts() const {
+    std::lock_guard lock(m_mutex);
+    return m_scripts;
+  }
+  void set_alive(bool alive) { m_alive = alive; }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_scripts;
+  bool m_alive = true;
+};
+
+// "opener" with the commands "open_url" (answers null), "echo" (answers its payload as it
+// came: JSON or bytes) and "later" (keeps the responder for the test to answer).
+class RecordingPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "opener"; }
+  bool handle_command(Invocation& invocation) override {
+    std::lock_guard lock(m_mutex);
+    m_calls.push_back(invocation.command);
+    if (invocation.command == "open_url") {
+      resolve(*invocation.responder, nullptr);
+    } else if (invocation.command == "echo") {
+      if (auto* json = std::get_if<nlohmann::json>(&invocation.payload))
+        invocation.responder->respond(JsonReply{json->dump()});
+      else
+        invocation.responder->respond(BytesReply{std::get<Bytes>(invocation.payload)});
+    } else if (invocation.command == "later") {
+      m_kept.push_back(invocation.responder);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+  }
+  std::vector<ResponderPtr> take_kept() {
+    std::lock_guard lock(m_mutex);
+    return std::move(m_kept);
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_calls;
+  std::vector<ResponderPtr> m_kept;
+};
+
+inline permissions::AllowedCommand local_grant() {
+  permissions::AllowedCommand grant;
+  grant.window_patterns = {"main"};
+  return grant;
+}
+
+inline permissions::AllowedCommand remote_grant(std::string pattern) {
+  permissions::AllowedCommand grant;
+  grant.origin_kind = permissions::OriginKind::Remote;
+  grant.remote_pattern = std::move(pattern);
+  grant.window_patterns = {"main"};
+  return grant;
+}
+
+// Grants the opener's test commands and one "tray" command to the shell's own pages; nothing
+// to remote pages except "echo" from https://trusted.example.
+inline permissions::ResolvedPermissionSet make_test_permissions() {
+  permissions::ResolvedPermissionSet::CommandMap allowed;
+  for (const char* key : {"plugin:opener|open_url", "plugin:opener|echo", "plugin:opener|later",
+                          "plugin:opener|nope", "plugin:opener|open_url|extra",
+                          "plugin:tray|set_icon"})
+    allowed[key].push_back(local_grant());
+  allowed["plugin:opener|echo"].push_back(remote_grant("https://trusted.example*"));
+  return permissions::ResolvedPermissionSet(std::move(allowed), {}, {}, {}, false);
+}
+
+inline constexpr char kTestKey[] = "abcdefghij0123456789";
+
+}  // namespace shell::testing

@@ -1,0 +1,382 @@
+#include "bridge/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "bridge_fakes.h"
+#include "lib/app_command.h"
+
+namespace shell {
+namespace {
+
+using testing::FakeWebview;
+using testing::kTestKey;
+using testing::RecordingPlugin;
+
+std::string body_text(const SchemeReply& reply) {
+  return std::string(reply.body.begin(), reply.body.end());
+}
+
+std::string header(const SchemeReply& reply, std::string_view name) {
+  return std::string(reply.headers.get(name).value_or("<none>"));
+}
+
+// Each macro reads its reply expression once, so a call inside it runs once.
+
+// Refused before dispatch: 500, plain text, the refusal as the body.
+#define EXPECT_REFUSED(reply_expression, text)                    \
+  do {                                                            \
+    std::optional<SchemeReply> reply_ = (reply_expression);       \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";                \
+    EXPECT_EQ(reply_->status, 500);                               \
+    EXPECT_EQ(header(*reply_, "content-type"), "text/plain");     \
+    EXPECT_EQ(header(*reply_, "shell-response"), "<none>");       \
+    EXPECT_EQ(body_text(*reply_), text);                          \
+  } while (false)
+
+// Dispatched and answered with an error whose value is the text as a JSON string.
+#define EXPECT_COMMAND_ERROR(reply_expression, text)                          \
+  do {                                                                        \
+    std::optional<SchemeReply> reply_ = (reply_expression);                   \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";                            \
+    EXPECT_EQ(reply_->status, 200);                                           \
+    EXPECT_EQ(header(*reply_, "shell-response"), "error");                    \
+    EXPECT_EQ(body_text(*reply_), nlohmann::json(std::string(text)).dump());  \
+  } while (false)
+
+#define EXPECT_COMMAND_OK(reply_expression, content_type, body)   \
+  do {                                                            \
+    std::optional<SchemeReply> reply_ = (reply_expression);       \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";                \
+    EXPECT_EQ(reply_->status, 200);                               \
+    EXPECT_EQ(header(*reply_, "shell-response"), "ok");           \
+    EXPECT_EQ(header(*reply_, "content-type"), content_type);     \
+    EXPECT_EQ(body_text(*reply_), body);                          \
+  } while (false)
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() : m_bridge(kTestKey, m_permissions, handle_app_command) {
+    auto plugin = std::make_unique<RecordingPlugin>();
+    m_plugin = plugin.get();
+    m_bridge.register_plugin(std::move(plugin));
+    m_bridge.set_log_sink([this](std::string_view line) { m_log.emplace_back(line); });
+  }
+
+  // A well-formed call of `path`; `changes` replaces headers, and a nullopt value removes one.
+  std::optional<SchemeReply> call(
+      std::string path, std::map<std::string, std::optional<std::string>> changes = {},
+      std::string body = "", std::string method = "POST") {
+    std::map<std::string, std::optional<std::string>> headers = {
+        {"Content-Type", "application/json"}, {"Shell-Invoke-Key", kTestKey},
+        {"Origin", "shell://localhost"},      {"Shell-Callback", "1"},
+        {"Shell-Error", "2"}};
+    for (auto& [name, value] : changes) headers[name] = value;
+    SchemeRequest request;
+    request.method = std::move(method);
+    request.url = "ipc://localhost/" + path;
+    for (auto& [name, value] : headers)
+      if (value) request.headers.add(name, *value);
+    request.body.assign(body.begin(), body.end());
+    return send(std::move(request));
+  }
+
+  std::optional<SchemeReply> send(SchemeRequest request) {
+    std::optional<SchemeReply> outcome;
+    m_bridge.handle_bridge_request(std::move(request), m_webview,
+                                   [&](SchemeReply reply) { outcome = std::move(reply); });
+    return outcome;
+  }
+
+  permissions::ResolvedPermissionSet m_permissions = testing::make_test_permissions();
+  Bridge m_bridge;
+  FakeWebview m_webview;
+  RecordingPlugin* m_plugin = nullptr;
+  std::vector<std::string> m_log;
+};
+
+TEST_F(BridgeTest, PreflightIsAnsweredWithoutAnyCheck) {
+  SchemeRequest request;
+  request.method = "OPTIONS";
+  request.url = "ipc://localhost/greet";
+  auto reply = send(std::move(request));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_TRUE(reply->body.empty());
+  EXPECT_EQ(header(*reply, "access-control-allow-headers"), "*");
+  EXPECT_EQ(header(*reply, "access-control-allow-origin"), "*");
+  EXPECT_EQ(header(*reply, "access-control-expose-headers"), "Shell-Response");
+  EXPECT_EQ(header(*reply, "content-type"), "<none>");
+}
+
+TEST_F(BridgeTest, OtherMethodsGet405EvenWithEveryHeader) {
+  for (const char* method : {"GET", "PUT", "HEAD", "post", ""}) {
+    auto reply = call("plugin%3Aopener%7Copen_url", {}, "{}", method);
+    ASSERT_TRUE(reply) << method;
+    EXPECT_EQ(reply->status, 405) << method;
+    EXPECT_EQ(body_text(*reply), "only POST and OPTIONS are allowed");
+    EXPECT_EQ(header(*reply, "access-control-allow-origin"), "*");
+  }
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, RefusalsFollowTheOrderOfTheChecks) {
+  using Changes = std::map<std::string, std::optional<std::string>>;
+  struct Case {
+    Changes changes;
+    std::string body;
+    std::string refusal;
+  } cases[] = {
+      {{{"Shell-Invoke-Key", std::nullopt}, {"Origin", std::nullopt}}, "", "missing Shell-Invoke-Key header"},
+      {{{"Shell-Invoke-Key", "k\x01"}}, "", "Shell invoke key header value must be a string"},
+      {{{"Origin", std::nullopt}, {"Shell-Callback", std::nullopt}}, "", "missing Origin header"},
+      {{{"Origin", "shell://l\xC3\xA9"}}, "", "Origin header value must be a string"},
+      {{{"Origin", "null"}}, "", "Origin header is not a valid URL"},
+      {{{"Shell-Callback", std::nullopt}, {"Shell-Error", std::nullopt}}, "", "missing Shell-Callback header"},
+      {{{"Shell-Callback", "1\n"}}, "", "Shell callback header value must be a string"},
+      {{{"Shell-Callback", "4294967296"}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Callback", "-1"}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Callback", ""}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Callback", "+"}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Callback", " 7"}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Error", std::nullopt}}, "", "missing Shell-Error header"},
+      {{{"Shell-Error", "\x7F"}}, "", "Shell error header value must be a string"},
+      {{{"Shell-Error", "0x10"}}, "", "Shell error header value must be a numeric string"},
+      {{{"Content-Type", "text/plain"}}, "", "content type text/plain is not implemented"},
+      {{{"Content-Type", "not a type"}, {"Shell-Invoke-Key", std::nullopt}}, "", "unknown content type"},
+      {{{"Content-Type", "application/"}}, "", "unknown content type"},
+      {{{"Content-Type", "application/json; charset"}}, "", "unknown content type"},
+      {{}, "{\"a\":", "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {{}, std::string(200, '['), "JSON nested deeper than 128 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    EXPECT_REFUSED(call("plugin%3Aopener%7Copen_url", c.changes, c.body), c.refusal);
+  }
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, AcceptedHeaderFormsReachTheCommand) {
+  using Changes = std::map<std::string, std::optional<std::string>>;
+  Changes accepted[] = {
+      {{"Shell-Callback", "+7"}},
+      {{"Shell-Callback", "4294967295"}, {"Shell-Error", "0"}},
+      {{"Content-Type", "Application/JSON; charset=\"utf-8\""}},
+      {{"Origin", "http://shell.localhost:8080/x"}},
+      // A Content-Type that is not printable counts as bytes.
+      {{"Content-Type", "application/json\x01"}},
+  };
+  for (const auto& changes : accepted)
+    EXPECT_COMMAND_OK(call("plugin:opener|open_url", changes), "application/json", "null");
+  EXPECT_EQ(m_plugin->calls().size(), std::size(accepted));
+}
+
+TEST_F(BridgeTest, PayloadFollowsTheContentType) {
+  EXPECT_COMMAND_OK(call("plugin:opener|echo", {{"Content-Type", std::nullopt}}, "ab"),
+                    "application/octet-stream", "ab");
+  EXPECT_COMMAND_OK(call("plugin:opener|echo", {{"Content-Type", "application/octet-stream"}}, "{}"),
+                    "application/octet-stream", "{}");
+  EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, ""), "application/json", "{}");
+  EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, "[1,\"x\"]"), "application/json", "[1,\"x\"]");
+}
+
+TEST_F(BridgeTest, BodyOverTheCapIsRefused) {
+  std::string body(kMaxRequestBody + 1, ' ');
+  EXPECT_REFUSED(call("plugin:opener|echo", {{"Content-Type", std::nullopt}}, std::move(body)),
+                 "request body is larger than 64 MiB");
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, GoneWebviewIsRefused) {
+  m_webview.set_alive(false);
+  EXPECT_REFUSED(call("greet", {}, R"({"name":"x"})"), "failed to acquire webview reference");
+}
+
+TEST_F(BridgeTest, WrongKeyGetsNoReplyAndRunsNothing) {
+  std::string near_key = kTestKey;
+  near_key.back() = 'X';
+  for (const char* path : {"plugin:opener|open_url", "greet"}) {
+    EXPECT_FALSE(call(path, {{"Shell-Invoke-Key", near_key}}, R"({"name":"x"})"));
+  }
+  EXPECT_TRUE(m_plugin->calls().empty());
+  ASSERT_EQ(m_log.size(), 2u);
+  EXPECT_EQ(m_log[0], "__SHELL_INVOKE_KEY__ expected ******************** but received " + near_key);
+}
+
+TEST_F(BridgeTest, MismatchLineNeverShowsTheKeyNorBreaksTheLine) {
+  EXPECT_FALSE(call("greet", {{"Shell-Invoke-Key", "x\ty\\" + std::string(100, 'z')}}));
+  ASSERT_EQ(m_log.size(), 1u);
+  std::string_view received = std::string_view(m_log[0]).substr(m_log[0].find("received ") + 9);
+  EXPECT_TRUE(received.starts_with("x\\x09y\\\\zz"));
+  EXPECT_EQ(received.size(), 64u);
+  EXPECT_EQ(invoke_key_mismatch_line("a\r\nfake line").find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(m_log[0].find(kTestKey), std::string::npos);
+}
+
+TEST_F(BridgeTest, DispatchAnswersByGrantPluginAndHandler) {
+  struct Case {
+    std::string path;
+    std::string origin;
+    std::string body;
+    std::string error;  // empty: the call succeeds
+  } cases[] = {
+      {"plugin:opener|open_path", "shell://localhost", "{}", "Command plugin:opener|open_path not allowed by ACL"},
+      {"plugin:nothere|open_url", "shell://localhost", "{}", "Command plugin:nothere|open_url not allowed by ACL"},
+      {"plugin:tray|set_icon", "shell://localhost", "{}", "plugin tray not found"},
+      {"plugin:opener|nope", "shell://localhost", "{}", "Command nope not found"},
+      {"plugin:opener|open_url", "https://evil.com", "{}", "Command plugin:opener|open_url not allowed by ACL"},
+      {"plugin:opener|echo", "https://trusted.example", "{}", ""},
+      // Text after a second "|" is part of the checked key but not of the routing.
+      {"plugin:opener|open_url|extra", "shell://localhost", "{}", ""},
+      {"plugin:opener|open_url|other", "shell://localhost", "{}", "Command plugin:opener|open_url|other not allowed by ACL"},
+      {"greet", "shell://localhost", R"({"name":"World"})", ""},
+      {"greet", "http://shell.localhost", R"({"name":"World"})", ""},
+      {"greet", "https://evil.com", R"({"name":"World"})", "Command greet not allowed by ACL"},
+      {"greet", "shell://localhost.evil", R"({"name":"World"})", "Command greet not allowed by ACL"},
+      {"frobnicate", "shell://localhost", "{}", "Command frobnicate not found"},
+      {"Greet", "shell://localhost", "{}", "Command Greet not found"},
+      {"", "shell://localhost", "{}", "Command  not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " from " + c.origin);
+    auto reply = call(c.path, {{"Origin", c.origin}}, c.body);
+    if (c.error.empty()) {
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(header(*reply, "shell-response"), "ok");
+    } else {
+      EXPECT_COMMAND_ERROR(reply, c.error);
+    }
+  }
+  EXPECT_EQ(m_plugin->calls(), (std::vector<std::string>{"nope", "echo", "open_url"}));
+}
+
+TEST_F(BridgeTest, GreetReachesTheHandlerFromTheShellsPage) {
+  EXPECT_COMMAND_OK(call("greet", {}, R"({"name":"World"})"), "application/json",
+                    R"("Hello, World! You've been greeted from the shell!")");
+}
+
+TEST_F(BridgeTest, EncodedCommandPathsDecode) {
+  EXPECT_COMMAND_OK(call("plugin%3Aopener%7Copen_url?x=1#y"), "application/json", "null");
+  EXPECT_COMMAND_OK(call("plugin%3aopener%7copen_url"), "application/json", "null");
+  EXPECT_COMMAND_ERROR(call("gr%FFet"), "Command gr\xEF\xBF\xBD" "et not found");
+  EXPECT_COMMAND_ERROR(call("bad%zz"), "Command bad%zz not found");
+}
+
+TEST_F(BridgeTest, ChannelFetchNeedsNoGrantFromAnyOrigin) {
+  std::uint32_t id = m_bridge.channel_queue().push(JsonReply{"[1,2]"});
+  std::string id_text = std::to_string(id);
+  auto fetch = [&](std::string origin) {
+    return call("plugin%3A__SHELL_CHANNEL__%7Cfetch",
+                {{"Origin", origin}, {"Shell-Channel-Id", id_text}});
+  };
+  EXPECT_COMMAND_OK(fetch("https://evil.com"), "application/json", "[1,2]");
+  EXPECT_COMMAND_ERROR(fetch("shell://localhost"), "data not found");
+  id_text = "x";
+  EXPECT_COMMAND_ERROR(fetch("shell://localhost"), "missing channel id header");
+  EXPECT_FALSE(call("plugin%3A__SHELL_CHANNEL__%7Cfetch", {{"Shell-Invoke-Key", "nope"}}));
+}
+
+TEST_F(BridgeTest, RegisteringANameTwiceIsAProgrammingError) {
+#ifndef NDEBUG
+  EXPECT_DEATH(m_bridge.register_plugin(std::make_unique<RecordingPlugin>()), "registered twice");
+#else
+  GTEST_SKIP() << "assertions are off in this build";
+#endif
+}
+
+// Posted messages.
+
+std::string posted(std::string_view cmd, const nlohmann::json& payload, bool blocked,
+                   std::string key = kTestKey) {
+  nlohmann::json message = {{"cmd", cmd},
+                            {"callback", 11},
+                            {"error", 12},
+                            {"payload", payload},
+                            {"options", {{"customProtocolIpcBlocked", blocked}}},
+                            {"__SHELL_INVOKE_KEY__", key}};
+  return message.dump();
+}
+
+TEST_F(BridgeTest, UnparsableMessageWritesTheParserErrorToTheConsole) {
+  m_bridge.handle_bridge_message("{\"cmd\":", "shell://localhost/", m_webview);
+  m_bridge.handle_bridge_message(R"({"callback":1})", "shell://localhost/", m_webview);
+  auto scripts = m_webview.scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0],
+            "console.error(\"JSON error: [json.exception.parse_error.101] parse error at line 1, "
+            "column 8: syntax error while parsing value - unexpected end of input; expected '[', "
+            "'{', or a literal\")");
+  EXPECT_EQ(scripts[1], "console.error(\"JSON error: missing field `cmd`\")");
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, MessageRepliesTakeTheirForm) {
+  std::string big_object = nlohmann::json{{"k", std::string(10300, 'a') + "'\\"}}.dump();
+  std::string big_string = nlohmann::json(std::string(20000, 's')).dump();
+  nlohmann::json exact_object = {{"k", std::string(10240 - 8, 'b')}};
+  ASSERT_EQ(exact_object.dump().size(), 10240u);
+
+  struct Case {
+    std::string cmd;
+    nlohmann::json payload;
+    bool blocked;
+    std::string script;
+  } cases[] = {
+      {"greet", {{"name", "W"}}, true,
+       R"(window.__SHELL_INTERNALS__.runCallback(11, "Hello, W! You've been greeted from the shell!"))"},
+      {"greet", {{"name", 5}}, true,
+       R"(window.__SHELL_INTERNALS__.runCallback(12, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string"))"},
+      {"plugin:opener|echo", {{"a", 1}}, false,
+       R"(window.__SHELL_INTERNALS__.runCallback(11, {"a":1}))"},
+      {"plugin:opener|echo", exact_object, true,
+       "window.__SHELL_INTERNALS__.runCallback(11, " + exact_object.dump() + ")"},
+      {"plugin:opener|echo", nlohmann::json::parse(big_object), true,
+       "window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('{\"k\":\"" + std::string(10300, 'a') +
+           "\\'\\\\\\\\\"}'))"},
+      {"plugin:opener|echo", nlohmann::json::parse(big_string), false,
+       "window.__SHELL_INTERNALS__.runCallback(11, " + big_string + ")"},
+      {"plugin:opener|nope", nullptr, false,
+       R"(window.__SHELL_INTERNALS__.runCallback(12, "Command nope not found"))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    std::size_t before = m_webview.scripts().size();
+    m_bridge.handle_bridge_message(posted(c.cmd, c.payload, c.blocked), "shell://localhost/",
+                                   m_webview);
+    auto scripts = m_webview.scripts();
+    ASSERT_EQ(scripts.size(), before + 1);
+    EXPECT_EQ(scripts.back(), c.script);
+  }
+}
+
+TEST_F(BridgeTest, MessageOriginIsThePostingPage) {
+  m_bridge.handle_bridge_message(posted("greet", {{"name", "W"}}, true), "https://evil.com/",
+                                 m_webview);
+  EXPECT_EQ(m_webview.scripts().back(),
+            R"(window.__SHELL_INTERNALS__.runCallback(12, "Command greet not allowed by ACL"))");
+}
+
+TEST_F(BridgeTest, MessageWithWrongKeyRunsNoScript) {
+  m_bridge.handle_bridge_message(posted("greet", {{"name", "W"}}, true, "wrong"),
+                                 "shell://localhost/", m_webview);
+  EXPECT_TRUE(m_webview.scripts().empty());
+  EXPECT_EQ(m_log.size(), 1u);
+}
+
+TEST_F(BridgeTest, BytesRepliesToMessages) {
+  // The fetch command never answers through a channel, so its bytes come as a JSON array.
+  std::uint32_t id = m_bridge.channel_queue().push(BytesReply{{0, 7, 255}});
+  nlohmann::json message = {{"cmd", "plugin:__SHELL_CHANNEL__|fetch"},
+                            {"callback", 11},
+                            {"error", 12},
+                            {"payload", nullptr},
+                            {"options", {{"headers", {{"Shell-Channel-Id", std::to_string(id)}}}}},
+                            {"__SHELL_INVOKE_KEY__", kTestKey}};
+  m_bridge.handle_bridge_message(message.dump(), "https://elsewhere.example/", m_webview);
+  EXPECT_EQ(m_webview.scripts().back(), "window.__SHELL_INTERNALS__.runCallback(11, [0,7,255])");
+}
+
+}  // namespace
+}  // namespace shell
