@@ -2,6 +2,7 @@
 // The embedded front-end files as the build compiled them in: a perfect-hash table from URL
 // path to one Brotli stream, and the stored script digests (never sent).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -14,18 +15,19 @@ namespace shell {
 struct EmbeddedAsset {
   std::string_view key;
   std::span<const std::uint8_t> brotli;
+  // The decoded length as the build measured it; only a hint for sizing the output buffer,
+  // the stream itself stays the authority.
+  std::size_t decoded_size = 0;
 };
 
 struct AssetTable {
-  // Exact, byte-for-byte lookup; nullptr when the key is absent.
+  // Exact, byte-for-byte lookup with one probe; nullptr when the key is absent.
   const EmbeddedAsset* (*find)(std::string_view key) = nullptr;
+  // "'sha256-<base64>'" for every JavaScript file, in key order.
   std::vector<std::string> script_digests;
+  // Page path to further digests; the build leaves it empty.
   std::map<std::string, std::vector<std::string>> page_digests;
 };
-
-}  // namespace shell
-
-namespace shell {
 
 // The table the build compiled in from the front-end folder.
 AssetTable embedded_asset_table();

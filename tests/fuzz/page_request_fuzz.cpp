@@ -1,0 +1,26 @@
+// Feeds arbitrary addresses to the page-request handler over the fixture table. Any crash,
+// sanitizer report or broken reply shape is a fault: a page may send anything.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "webview/origin.h"
+#include "webview/page_request.h"
+
+namespace shell {
+AssetTable fixture_asset_table();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const shell::AssetTable table = shell::fixture_asset_table();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // Half the inputs under the page origin, so that paths are exercised and not only the
+  // fallback for foreign addresses.
+  const std::string address =
+      size % 2 ? std::string(shell::kPageOrigin) + std::string(input) : std::string(input);
+  const shell::SchemeReply reply = shell::serve_page_request(table, address);
+  if (reply.status != 200 || reply.headers.entries().size() != 2) std::abort();
+  return 0;
+}

@@ -1,0 +1,230 @@
+#include "webview/page_request.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webview/origin.h"
+
+namespace shell {
+AssetTable fixture_asset_table();
+}
+
+namespace shell {
+namespace {
+
+const std::string kIllustration =
+    "/assets/images/Render 2024-05-01, 10.30.00 (draft), final.d6e5a6b7a00f28e307db895761093a28.png";
+
+std::string page(std::string_view path) { return std::string(kPageOrigin) + std::string(path); }
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct Case {
+  std::string address;
+  std::string content_type;
+  std::string key;  // the file whose bytes must be the body
+};
+
+class ServePageRequest : public testing::TestWithParam<Case> {};
+
+TEST_P(ServePageRequest, AnswersWithTheExpectedFileAndType) {
+  const AssetTable table = fixture_asset_table();
+  const Case& c = GetParam();
+  const SchemeReply reply = serve_page_request(table, c.address);
+
+  EXPECT_EQ(reply.status, 200);
+  ASSERT_EQ(reply.headers.entries().size(), 2u);
+  EXPECT_EQ(reply.headers.entries()[0],
+            std::pair(std::string("Access-Control-Allow-Origin"), std::string(kPageOrigin)));
+  EXPECT_EQ(reply.headers.entries()[1], std::pair(std::string("Content-Type"), c.content_type));
+  const auto expected = lookup_embedded_file(table, c.key);
+  ASSERT_TRUE(expected) << c.key;
+  EXPECT_EQ(text_of(reply.body), text_of(*expected)) << "expected " << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, ServePageRequest,
+    testing::Values(
+        // The origin itself, with and without its closing slash.
+        Case{page(""), "text/html", "/index.html"}, Case{page("/"), "text/html", "/index.html"},
+        // Pages by their route, with ".html" or "/index.html" added.
+        Case{page("/courses"), "text/html", "/courses.html"},
+        Case{page("/courses/"), "text/html", "/courses.html"},
+        Case{page("/teachers"), "text/html", "/teachers/index.html"},
+        Case{page("/account/tickets"), "text/html", "/account/tickets/index.html"},
+        Case{page("/(tabs)/courses"), "text/html", "/(tabs)/courses.html"},
+        // A dynamic route finds no file of its own; its template only by its literal name.
+        Case{page("/course/42"), "text/html", "/index.html"},
+        Case{page("/course/%5Bid%5D"), "text/html", "/course/[id].html"},
+        Case{page("/course/%5bid%5d.html"), "text/html", "/course/[id].html"},
+        // Query and fragment play no part.
+        Case{page("/index.html?x=1#top"), "text/html", "/index.html"},
+        Case{page("/courses#/index.html?y"), "text/html", "/courses.html"},
+        Case{page("?tq_course_id=7&payment_status=paid"), "text/html", "/index.html"},
+        // Names with spaces, commas, parentheses and non-ASCII letters.
+        Case{page("/assets/images/Render%202024-05-01,%2010.30.00%20(draft),%20final."
+                  "d6e5a6b7a00f28e307db895761093a28.png"),
+             "image/png", kIllustration},
+        Case{page("/assets/images/Render%202024-05-01%2C%2010.30.00%20%28draft%29%2C%20final."
+                  "d6e5a6b7a00f28e307db895761093a28.png"),
+             "image/png", kIllustration},
+        Case{page("/assets/images/%D9%86%D9%82%D8%B4%D9%87.png"), "image/png",
+             "/assets/images/\u0646\u0642\u0634\u0647.png"},
+        // Keys are case-sensitive; the last fallback still answers.
+        Case{page("/Index.html"), "text/html", "/index.html"},
+        // Types by signature, then by extension.
+        Case{page("/_expo/.routes.json"), "application/json", "/_expo/.routes.json"},
+        Case{page("/_expo/static/js/web/entry.js"), "text/javascript",
+             "/_expo/static/js/web/entry.js"},
+        Case{page("/assets/fonts/Vazir.ttf"), "application/font-sfnt", "/assets/fonts/Vazir.ttf"},
+        Case{page("/assets/images/cover.jpg"), "image/jpeg", "/assets/images/cover.jpg"},
+        Case{page("/assets/images/banner.webp"), "image/webp", "/assets/images/banner.webp"},
+        Case{page("/assets/ecu.glb"), "text/html", "/assets/ecu.glb"},
+        Case{page("/favicon.ico"), "image/vnd.microsoft.icon", "/favicon.ico"},
+        Case{page("/assets/icon.svg"), "image/svg+xml", "/assets/icon.svg"},
+        // Separators, dot segments and escapes collapse onto the same key.
+        Case{page("//courses"), "text/html", "/courses.html"},
+        Case{page("/./teachers//index.html"), "text/html", "/teachers/index.html"},
+        Case{page("/teachers%5Cindex.html"), "text/html", "/teachers/index.html"},
+        Case{page("/%2Fcourses"), "text/html", "/courses.html"},
+        // Hostile paths never leave the table and end at the start page.
+        Case{page("/../../etc/passwd"), "text/html", "/index.html"},
+        Case{page("/teachers/../courses"), "text/html", "/index.html"},
+        Case{page("/C:/Windows/win.ini"), "text/html", "/index.html"},
+        Case{page("/C:courses"), "text/html", "/index.html"},
+        Case{page("/%5C%5Cserver%5Cshare%5Ccourses.html"), "text/html", "/index.html"},
+        Case{page("/courses%00.html"), "text/html", "/index.html"},
+        Case{page("/%ZZ%4%"), "text/html", "/index.html"},
+        Case{page("/%C3%28%FF%ED%A0%80"), "text/html", "/index.html"},
+        Case{page("/" + std::string(64 * 1024, 'a')), "text/html", "/index.html"},
+        Case{page("/" + std::string(64 * 1024, '/')), "text/html", "/index.html"},
+        // Addresses outside the page origin are served the start page too.
+        Case{"http://shell.localhost/courses", "text/html", "/index.html"},
+        Case{"shell://localhostcourses", "text/html", "/courses.html"},
+        Case{"", "text/html", "/index.html"}));
+
+TEST(ServePageRequestTest, ReplacesInvalidUtf8InPagesButNotInOtherFiles) {
+  const AssetTable table = fixture_asset_table();
+  const SchemeReply html = serve_page_request(table, page("/broken.html"));
+  EXPECT_EQ(text_of(html.body), "<!DOCTYPE html>\n<p>caf\uFFFD \uFFFD</p>\n");
+
+  const SchemeReply png = serve_page_request(table, page(kIllustration));
+  EXPECT_EQ(text_of(png.body), text_of(*lookup_embedded_file(table, kIllustration)));
+}
+
+TEST(ServePageRequestTest, NeverSendsTheStoredDigests) {
+  const AssetTable table = fixture_asset_table();
+  ASSERT_FALSE(table.script_digests.empty());
+  for (const char* path : {"", "/_expo/static/js/web/entry.js", "/courses"}) {
+    const SchemeReply reply = serve_page_request(table, page(path));
+    for (const auto& [name, value] : reply.headers.entries()) {
+      EXPECT_NE(name, "Content-Security-Policy");
+      EXPECT_EQ(value.find("sha256-"), std::string::npos);
+    }
+    EXPECT_EQ(text_of(reply.body).find("sha256-"), std::string::npos);
+  }
+}
+
+TEST(ServePageRequestTest, AnswersAssetNotFoundOnlyWithoutAStartPage) {
+  const SchemeReply reply = serve_page_request(AssetTable{}, page("/courses/"));
+  EXPECT_EQ(reply.status, 500);
+  ASSERT_EQ(reply.headers.entries().size(), 2u);
+  EXPECT_EQ(reply.headers.entries()[0].first, "Content-Type");
+  EXPECT_EQ(reply.headers.entries()[0].second, "text/plain");
+  EXPECT_EQ(reply.headers.entries()[1].first, "Access-Control-Allow-Origin");
+  EXPECT_EQ(reply.headers.entries()[1].second, kPageOrigin);
+  EXPECT_EQ(text_of(reply.body), "asset not found: courses");
+
+  EXPECT_EQ(text_of(serve_page_request(AssetTable{}, page("")).body),
+            "asset not found: index.html");
+}
+
+// A table with one good start page and streams that are broken in the ways a bad build
+// could break them.
+std::string compress(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  std::size_t size = out.size();
+  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(),
+                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                        reinterpret_cast<std::uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+const std::string kStart = compress("<!DOCTYPE html><p>start</p>");
+const std::string kGood = compress(std::string(100000, 'x'));
+const std::string kCut = kGood.substr(0, kGood.size() / 2);
+const std::string kTrailing = kGood + "junk";
+const std::string kGarbage = "\xff\xff\xff\xff not brotli";
+
+std::span<const std::uint8_t> span_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
+  static const EmbeddedAsset assets[] = {
+      {"/index.html", span_of(kStart), 0},
+      {"/good.txt", span_of(kGood), 10},  // a wrong size hint must not matter
+      {"/cut.txt", span_of(kCut), 100000},
+      {"/trailing.txt", span_of(kTrailing), 100000},
+      {"/garbage.txt", span_of(kGarbage), 0},
+  };
+  for (const auto& asset : assets)
+    if (asset.key == key) return &asset;
+  return nullptr;
+}
+
+TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
+  const AssetTable table{find_in_handmade_table, {}, {}};
+  ASSERT_TRUE(lookup_embedded_file(table, "/good.txt"));
+  EXPECT_EQ(lookup_embedded_file(table, "/good.txt")->size(), 100000u);
+  for (const char* key : {"/cut.txt", "/trailing.txt", "/garbage.txt", "/missing.txt"})
+    EXPECT_FALSE(lookup_embedded_file(table, key)) << key;
+
+  const SchemeReply reply = serve_page_request(table, page("/cut.txt"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(text_of(reply.body), "<!DOCTYPE html><p>start</p>");
+}
+
+TEST(ServePageRequestTest, AnswersManyRequestsAtOnceWithoutSharedState) {
+  const AssetTable table = fixture_asset_table();
+  const std::vector<std::string> paths = {"/courses", "/favicon.ico", "/teachers", "/nothing"};
+  std::vector<std::vector<std::string>> bodies(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < bodies.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round)
+        for (const auto& path : paths)
+          bodies[t].push_back(text_of(serve_page_request(table, page(path)).body));
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& one : bodies) EXPECT_EQ(one, bodies[0]);
+}
+
+TEST(RequestPathTextTest, DecodesPercentEscapesAndReplacesBrokenUtf8) {
+  const std::pair<std::string, std::string> decode_cases[] = {
+      {"a%20b%2c%2C", "a b,,"}, {"%", "%"}, {"%4", "%4"}, {"%zz%4g", "%zz%4g"},
+      {"%%41", "%A"},           {"%00", std::string(1, '\0')}, {"100%", "100%"}};
+  for (const auto& [in, out] : decode_cases) EXPECT_EQ(percent_decode(in), out) << in;
+
+  const std::pair<std::string, std::string> utf8_cases[] = {
+      {"plain", "plain"},
+      {"\u0646\u0642\u0634\u0647", "\u0646\u0642\u0634\u0647"},
+      {"\xff", "\uFFFD"},
+      {"a\xc3", "a\uFFFD"},                // cut short at the end
+      {"\xc3(", "\uFFFD("},                // broken continuation
+      {"\xf0\x9f\x98", "\uFFFD"},          // one maximal prefix, one replacement
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogates are not characters
+      {"\xc0\xaf", "\uFFFD\uFFFD"},        // overlong
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"12345678\xe2\x82\xac", "12345678\u20AC"},
+  };
+  for (const auto& [in, out] : utf8_cases) EXPECT_EQ(to_utf8_lossy(in), out);
+}
+
+}  // namespace
+}  // namespace shell
