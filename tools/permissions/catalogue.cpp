@@ -8,7 +8,8 @@ namespace {
 using nlohmann::json;
 
 bool is_command_name(std::string_view name) {
-  if (name.empty() || name.front() == '_' || name.back() == '_') return false;
+  if (name.empty() || name.front() == '_' || name.back() == '_')
+    return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   });
@@ -20,24 +21,30 @@ class Reader {
   Reader(const json& object, std::string where) : m_object(object), m_where(std::move(where)) {}
 
   Result<void> check_object() const {
-    if (!m_object.is_object()) return Error{m_where + ": expected a JSON object"};
+    if (!m_object.is_object())
+      return Error{m_where + ": expected a JSON object"};
     return {};
   }
 
   Result<std::optional<std::string>> text(const char* name) const {
     auto found = m_object.find(name);
-    if (found == m_object.end()) return std::optional<std::string>{};
-    if (!found->is_string()) return Error{m_where + ": \"" + name + "\" must be a text"};
+    if (found == m_object.end())
+      return std::optional<std::string>{};
+    if (!found->is_string())
+      return Error{m_where + ": \"" + name + "\" must be a text"};
     return std::optional<std::string>{found->get<std::string>()};
   }
 
   Result<std::optional<std::vector<std::string>>> texts(const char* name) const {
     auto found = m_object.find(name);
-    if (found == m_object.end()) return std::optional<std::vector<std::string>>{};
-    if (!found->is_array()) return Error{m_where + ": \"" + name + "\" must be a list of texts"};
+    if (found == m_object.end())
+      return std::optional<std::vector<std::string>>{};
+    if (!found->is_array())
+      return Error{m_where + ": \"" + name + "\" must be a list of texts"};
     std::vector<std::string> values;
     for (const auto& value : *found) {
-      if (!value.is_string()) return Error{m_where + ": \"" + name + "\" must be a list of texts"};
+      if (!value.is_string())
+        return Error{m_where + ": \"" + name + "\" must be a list of texts"};
       values.push_back(value.get<std::string>());
     }
     return std::optional{std::move(values)};
@@ -45,15 +52,19 @@ class Reader {
 
   Result<std::optional<std::vector<json>>> values(const char* name) const {
     auto found = m_object.find(name);
-    if (found == m_object.end()) return std::optional<std::vector<json>>{};
-    if (!found->is_array()) return Error{m_where + ": \"" + name + "\" must be a list"};
+    if (found == m_object.end())
+      return std::optional<std::vector<json>>{};
+    if (!found->is_array())
+      return Error{m_where + ": \"" + name + "\" must be a list"};
     return std::optional{std::vector<json>(found->begin(), found->end())};
   }
 
   Result<bool> flag(const char* name) const {
     auto found = m_object.find(name);
-    if (found == m_object.end()) return false;
-    if (!found->is_boolean()) return Error{m_where + ": \"" + name + "\" must be true or false"};
+    if (found == m_object.end())
+      return false;
+    if (!found->is_boolean())
+      return Error{m_where + ": \"" + name + "\" must be true or false"};
     return found->get<bool>();
   }
 
@@ -64,17 +75,20 @@ class Reader {
   std::string m_where;
 };
 
-#define SHELL_TRY_ASSIGN(target, expression)  \
-  auto target##_result = (expression);        \
-  if (!target##_result) return Error{target##_result.error()}; \
+#define SHELL_TRY_ASSIGN(target, expression) \
+  auto target##_result = (expression);       \
+  if (!target##_result)                      \
+    return Error{target##_result.error()};   \
   auto target = std::move(target##_result).value()
 
 Result<PermissionSet> read_set(const json& object, std::string identifier, std::string where) {
   Reader reader(object, std::move(where));
-  if (auto ok = reader.check_object(); !ok) return Error{ok.error()};
+  if (auto ok = reader.check_object(); !ok)
+    return Error{ok.error()};
   SHELL_TRY_ASSIGN(description, reader.text("description"));
   SHELL_TRY_ASSIGN(members, reader.texts("members"));
-  if (!members) return Error{reader.where() + ": \"members\" is missing"};
+  if (!members)
+    return Error{reader.where() + ": \"members\" is missing"};
   for (const auto& member : *members)
     if (member.empty() || member.front() == ':' || member.back() == ':')
       return Error{reader.where() + ": malformed member \"" + member + "\""};
@@ -83,10 +97,12 @@ Result<PermissionSet> read_set(const json& object, std::string identifier, std::
 
 Result<Permission> read_permission(const json& object, std::string where) {
   Reader reader(object, std::move(where));
-  if (auto ok = reader.check_object(); !ok) return Error{ok.error()};
+  if (auto ok = reader.check_object(); !ok)
+    return Error{ok.error()};
   Permission permission;
   SHELL_TRY_ASSIGN(identifier, reader.text("identifier"));
-  if (!identifier || identifier->empty()) return Error{reader.where() + ": \"identifier\" is missing"};
+  if (!identifier || identifier->empty())
+    return Error{reader.where() + ": \"identifier\" is missing"};
   permission.identifier = std::move(*identifier);
   SHELL_TRY_ASSIGN(allow, reader.texts("commands_allow"));
   SHELL_TRY_ASSIGN(deny, reader.texts("commands_deny"));
@@ -123,16 +139,19 @@ Result<void> insert_permission(PluginManifest& manifest, Permission permission,
 Result<void> add_manifest(ManifestRegistry& registry, const json& document,
                           const std::string& source) {
   Reader reader(document, source);
-  if (auto ok = reader.check_object(); !ok) return ok;
+  if (auto ok = reader.check_object(); !ok)
+    return ok;
   SHELL_TRY_ASSIGN(plugin, reader.text("plugin"));
-  if (!plugin || plugin->empty()) return Error{source + ": \"plugin\" is missing"};
+  if (!plugin || plugin->empty())
+    return Error{source + ": \"plugin\" is missing"};
   if (registry.contains(*plugin))
     return Error{source + ": manifest \"" + *plugin + "\" is defined twice"};
   const std::string where = source + " (" + *plugin + ")";
 
   PluginManifest manifest;
   SHELL_TRY_ASSIGN(commands, reader.texts("commands"));
-  if (!commands) return Error{where + ": \"commands\" is missing"};
+  if (!commands)
+    return Error{where + ": \"commands\" is missing"};
   for (const auto& command : *commands) {
     if (!is_command_name(command))
       return Error{where + ": \"" + command + "\" is not a command name"};
@@ -141,15 +160,18 @@ Result<void> add_manifest(ManifestRegistry& registry, const json& document,
       permission.identifier = command_permission_identifier(kind, command);
       (kind == PermissionKind::Allow ? permission.commands_allow : permission.commands_deny)
           .push_back(command);
-      if (auto ok = insert_permission(manifest, std::move(permission), where); !ok) return ok;
+      if (auto ok = insert_permission(manifest, std::move(permission), where); !ok)
+        return ok;
     }
   }
 
   if (auto extra = document.find("permissions"); extra != document.end()) {
-    if (!extra->is_array()) return Error{where + ": \"permissions\" must be a list"};
+    if (!extra->is_array())
+      return Error{where + ": \"permissions\" must be a list"};
     for (const auto& object : *extra) {
       SHELL_TRY_ASSIGN(permission, read_permission(object, where));
-      if (auto ok = insert_permission(manifest, std::move(permission), where); !ok) return ok;
+      if (auto ok = insert_permission(manifest, std::move(permission), where); !ok)
+        return ok;
     }
   }
 
@@ -158,7 +180,8 @@ Result<void> add_manifest(ManifestRegistry& registry, const json& document,
     manifest.default_set = std::move(set);
   }
   if (auto sets = document.find("sets"); sets != document.end()) {
-    if (!sets->is_object()) return Error{where + ": \"sets\" must be an object"};
+    if (!sets->is_object())
+      return Error{where + ": \"sets\" must be an object"};
     for (const auto& [identifier, object] : sets->items()) {
       if (identifier == "default" || identifier.find(':') != std::string::npos)
         return Error{where + ": \"" + identifier + "\" cannot name a further set"};
@@ -175,7 +198,8 @@ Result<void> add_manifest(ManifestRegistry& registry, const json& document,
 
 Result<Capability> read_capability(const json& document, const std::string& source) {
   Reader reader(document, source);
-  if (auto ok = reader.check_object(); !ok) return Error{ok.error()};
+  if (auto ok = reader.check_object(); !ok)
+    return Error{ok.error()};
   Capability capability;
   SHELL_TRY_ASSIGN(windows, reader.texts("windows"));
   SHELL_TRY_ASSIGN(webviews, reader.texts("webviews"));

@@ -3,10 +3,9 @@
 // lists its commands once; the allow-/deny- pair of every command is derived here, so the two
 // can never drift apart.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "context/permissions/manifest_registry.h"
 #include "lib/result.h"

@@ -26,7 +26,8 @@ class TextPool {
 class ScopePool {
  public:
   int add(const std::optional<std::vector<nlohmann::json>>& values) {
-    if (!values) return -1;
+    if (!values)
+      return -1;
     m_lists.push_back(*values);
     return static_cast<int>(m_lists.size()) - 1;
   }
@@ -101,15 +102,18 @@ std::string emit_permission_data(const ManifestRegistry& registry, const Resolve
 
   for (const auto& [key, manifest] : registry) {
     int schema = -1;
-    if (manifest.global_scope_schema) schema = scopes.add(std::vector{*manifest.global_scope_schema});
+    if (manifest.global_scope_schema)
+      schema = scopes.add(std::vector{*manifest.global_scope_schema});
     manifests << "    {" << cpp_literal(key) << ", " << schema << "},\n";
     auto set_row = [&](const PermissionSet& set, bool is_default) {
       sets << "    {" << cpp_literal(key) << ", " << (is_default ? "true" : "false") << ", "
            << cpp_literal(set.identifier) << ", " << cpp_literal(set.description) << ", "
            << pool.range(set.members) << "},\n";
     };
-    if (manifest.default_set) set_row(*manifest.default_set, true);
-    for (const auto& [identifier, set] : manifest.permission_sets) set_row(set, false);
+    if (manifest.default_set)
+      set_row(*manifest.default_set, true);
+    for (const auto& [identifier, set] : manifest.permission_sets)
+      set_row(set, false);
     for (const auto& [identifier, permission] : manifest.permissions) {
       permissions << "    {" << cpp_literal(key) << ", " << cpp_literal(identifier) << ", "
                   << pool.range(permission.commands_allow) << ", "
@@ -217,7 +221,8 @@ struct ScopeIdRow {
 
 )";
   out << "constexpr std::array<std::string_view, " << pool.texts().size() << "> kTexts{{\n";
-  for (const auto& text : pool.texts()) out << "    " << cpp_literal(text) << ",\n";
+  for (const auto& text : pool.texts())
+    out << "    " << cpp_literal(text) << ",\n";
   out << "}};\n\n";
   out << "constexpr ManifestRow kManifests[] = {\n"
       << manifests.str() << "    {\"\", -1},  // end\n};\n\n";
@@ -229,7 +234,8 @@ struct ScopeIdRow {
          "  // end\n};\n\n";
   out << "constexpr GrantRow kGrants[] = {\n"
       << grants.str()
-      << "    {\"\", false, OriginKind::Local, \"\", {0, 0}, {0, 0}, std::nullopt},  // end\n};\n\n";
+      << "    {\"\", false, OriginKind::Local, \"\", {0, 0}, {0, 0}, std::nullopt},  // "
+         "end\n};\n\n";
   out << "constexpr ScopeRow kPluginScopes[] = {\n"
       << plugin_scopes.str() << "    {\"\", -1, -1},  // end\n};\n\n";
   out << "constexpr ScopeIdRow kScopesById[] = {\n"

@@ -47,12 +47,14 @@ class Walker {
                found != manifest->second.permission_sets.end()) {
       set = &found->second;
     }
-    if (set) return expand_set(manifest->first, *set, name);
+    if (set)
+      return expand_set(manifest->first, *set, name);
 
     auto permission = manifest->second.permissions.find(identifier);
     if (permission == manifest->second.permissions.end())
       return Error{"unknown permission \"" + name + "\" (" + referrer + ")"};
-    if (m_seen.insert(name).second) m_reached.push_back({manifest->first, &permission->second});
+    if (m_seen.insert(name).second)
+      m_reached.push_back({manifest->first, &permission->second});
     return {};
   }
 
@@ -62,18 +64,20 @@ class Walker {
   Result<void> expand_set(std::string_view plugin_key, const PermissionSet& set,
                           const std::string& name) {
     for (std::size_t i = 0; i < m_stack.size(); ++i) {
-      if (m_stack[i] != name) continue;
+      if (m_stack[i] != name)
+        continue;
       std::string chain;
-      for (std::size_t j = i; j < m_stack.size(); ++j) chain += m_stack[j] + " -> ";
+      for (std::size_t j = i; j < m_stack.size(); ++j)
+        chain += m_stack[j] + " -> ";
       return Error{"permission set \"" + name + "\" includes itself: " + chain + name};
     }
     m_stack.push_back(name);
     const std::string referrer = "member of \"" + name + "\"";
     for (const auto& member : set.members) {
-      Result<void> ok = member.find(':') == std::string::npos
-                            ? visit(plugin_key, member, referrer)
-                            : visit_qualified(member, referrer);
-      if (!ok) return ok;
+      Result<void> ok = member.find(':') == std::string::npos ? visit(plugin_key, member, referrer)
+                                                              : visit_qualified(member, referrer);
+      if (!ok)
+        return ok;
     }
     m_stack.pop_back();
     return {};
@@ -89,23 +93,27 @@ std::vector<AllowedCommand> records_for(const Capability& capability,
                                         std::optional<std::uint64_t> scope_ref) {
   std::vector<AllowedCommand> records;
   auto add = [&](OriginKind kind, std::string pattern) {
-    records.push_back({kind, std::move(pattern), capability.windows, capability.webviews,
-                       scope_ref});
+    records.push_back(
+        {kind, std::move(pattern), capability.windows, capability.webviews, scope_ref});
   };
-  if (capability.local) add(OriginKind::Local, "");
-  for (const auto& url : capability.remote_urls) add(OriginKind::Remote, url);
+  if (capability.local)
+    add(OriginKind::Local, "");
+  for (const auto& url : capability.remote_urls)
+    add(OriginKind::Remote, url);
   return records;
 }
 
 void append(std::vector<nlohmann::json>& target,
             const std::optional<std::vector<nlohmann::json>>& source) {
-  if (source) target.insert(target.end(), source->begin(), source->end());
+  if (source)
+    target.insert(target.end(), source->begin(), source->end());
 }
 
 }  // namespace
 
 std::string plugin_name(std::string_view plugin_key) {
-  if (plugin_key.starts_with("core:")) plugin_key.remove_prefix(5);
+  if (plugin_key.starts_with("core:"))
+    plugin_key.remove_prefix(5);
   return std::string(plugin_key);
 }
 
@@ -124,7 +132,8 @@ Result<ResolvedTables> expand_capability(const ManifestRegistry& registry,
     const bool has_scope = permission->scope_allow || permission->scope_deny;
     if (permission->commands_allow.empty() && permission->commands_deny.empty()) {
       // A scope without commands applies to every command of its plugin.
-      if (!has_scope) continue;
+      if (!has_scope)
+        continue;
       ScopeLists& lists = tables.scopes_by_plugin[plugin];
       append(lists.allow, permission->scope_allow);
       append(lists.deny, permission->scope_deny);
@@ -141,7 +150,8 @@ Result<ResolvedTables> expand_capability(const ManifestRegistry& registry,
                                  std::pair{&permission->commands_deny, &tables.denied}}) {
       for (const auto& command : *commands) {
         auto& records = (*map)[command_key(plugin_key, command)];
-        for (auto& record : records_for(capability, scope_ref)) records.push_back(std::move(record));
+        for (auto& record : records_for(capability, scope_ref))
+          records.push_back(std::move(record));
       }
     }
   }
@@ -152,9 +162,11 @@ Result<void> check_sets(const ManifestRegistry& registry) {
   for (const auto& [plugin_key, manifest] : registry) {
     Walker walker(registry);
     if (manifest.default_set)
-      if (auto ok = walker.visit(plugin_key, "default", "checking the catalogue"); !ok) return ok;
+      if (auto ok = walker.visit(plugin_key, "default", "checking the catalogue"); !ok)
+        return ok;
     for (const auto& [identifier, set] : manifest.permission_sets)
-      if (auto ok = walker.visit(plugin_key, identifier, "checking the catalogue"); !ok) return ok;
+      if (auto ok = walker.visit(plugin_key, identifier, "checking the catalogue"); !ok)
+        return ok;
   }
   return {};
 }

@@ -22,9 +22,11 @@ using namespace shell::permissions;
 
 Result<nlohmann::json> read_json(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": cannot be read"};
+  if (!in)
+    return Error{path + ": cannot be read"};
   nlohmann::json value = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return Error{path + ": not valid JSON"};
+  if (value.is_discarded())
+    return Error{path + ": not valid JSON"};
   return value;
 }
 
@@ -34,18 +36,21 @@ Result<void> write_if_changed(const std::string& path, const std::string& text) 
     if (in) {
       std::ostringstream current;
       current << in.rdbuf();
-      if (current.str() == text) return {};
+      if (current.str() == text)
+        return {};
     }
   }
   const std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) return Error{temporary + ": cannot be written"};
+    if (!out.flush())
+      return Error{temporary + ": cannot be written"};
   }
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
-  if (error) return Error{path + ": cannot be replaced: " + error.message()};
+  if (error)
+    return Error{path + ": cannot be replaced: " + error.message()};
   return {};
 }
 
@@ -68,18 +73,24 @@ Result<void> run(int argc, char** argv) {
   ManifestRegistry registry;
   for (const auto& path : manifest_paths) {
     Result<nlohmann::json> document = read_json(path);
-    if (!document) return Error{document.error()};
-    if (auto ok = tool::add_manifest(registry, *document, path); !ok) return ok;
+    if (!document)
+      return Error{document.error()};
+    if (auto ok = tool::add_manifest(registry, *document, path); !ok)
+      return ok;
   }
-  if (auto ok = tool::check_sets(registry); !ok) return ok;
+  if (auto ok = tool::check_sets(registry); !ok)
+    return ok;
 
   Result<nlohmann::json> capability_document = read_json(capability_path);
-  if (!capability_document) return Error{capability_document.error()};
+  if (!capability_document)
+    return Error{capability_document.error()};
   Result<tool::Capability> capability =
       tool::read_capability(*capability_document, capability_path);
-  if (!capability) return Error{capability.error()};
+  if (!capability)
+    return Error{capability.error()};
   Result<tool::ResolvedTables> tables = tool::expand_capability(registry, *capability);
-  if (!tables) return Error{tables.error()};
+  if (!tables)
+    return Error{tables.error()};
 
   return write_if_changed(output, tool::emit_permission_data(registry, *tables));
 }

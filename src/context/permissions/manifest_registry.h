@@ -5,12 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace shell::permissions {
 
@@ -48,7 +47,8 @@ enum class PermissionKind { Allow, Deny };
 // "allow-" or "deny-" followed by the command with every "_" written "-".
 inline std::string command_permission_identifier(PermissionKind kind, std::string_view command) {
   std::string identifier = kind == PermissionKind::Allow ? "allow-" : "deny-";
-  for (char c : command) identifier.push_back(c == '_' ? '-' : c);
+  for (char c : command)
+    identifier.push_back(c == '_' ? '-' : c);
   return identifier;
 }
 

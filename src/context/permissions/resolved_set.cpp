@@ -3,7 +3,8 @@
 namespace shell::permissions {
 
 std::string command_key(std::string_view plugin, std::string_view command) {
-  if (plugin.starts_with("core:")) plugin.remove_prefix(5);
+  if (plugin.starts_with("core:"))
+    plugin.remove_prefix(5);
   std::string key = "plugin:";
   key.append(plugin).append("|").append(command);
   return key;
@@ -26,14 +27,14 @@ bool label_matches(std::string_view pattern, std::string_view label) {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && pattern[p] == '*')
+    ++p;
   return p == pattern.size();
 }
 
-ResolvedPermissionSet::ResolvedPermissionSet(CommandMap allowed, CommandMap denied,
-                                             std::map<std::uint64_t, ScopeLists> scopes_by_id,
-                                             std::map<std::string, ScopeLists, std::less<>> scopes_by_plugin,
-                                             bool covers_app_commands)
+ResolvedPermissionSet::ResolvedPermissionSet(
+    CommandMap allowed, CommandMap denied, std::map<std::uint64_t, ScopeLists> scopes_by_id,
+    std::map<std::string, ScopeLists, std::less<>> scopes_by_plugin, bool covers_app_commands)
     : m_allowed(std::move(allowed)),
       m_denied(std::move(denied)),
       m_scopes_by_id(std::move(scopes_by_id)),
@@ -48,11 +49,14 @@ bool record_applies(const AllowedCommand& record, std::string_view window_label,
                        ? record.origin_kind == OriginKind::Local
                        : record.origin_kind == OriginKind::Remote &&
                              label_matches(record.remote_pattern, origin.url);
-  if (!origin_ok) return false;
+  if (!origin_ok)
+    return false;
   for (const auto& pattern : record.webview_patterns)
-    if (label_matches(pattern, webview_label)) return true;
+    if (label_matches(pattern, webview_label))
+      return true;
   for (const auto& pattern : record.window_patterns)
-    if (label_matches(pattern, window_label)) return true;
+    if (label_matches(pattern, window_label))
+      return true;
   return false;
 }
 
@@ -64,20 +68,25 @@ std::optional<std::vector<AllowedCommand>> ResolvedPermissionSet::lookup_grants(
   std::lock_guard lock(m_mutex);
   if (auto denied = m_denied.find(key); denied != m_denied.end())
     for (const auto& record : denied->second)
-      if (record_applies(record, window_label, webview_label, origin)) return std::nullopt;
+      if (record_applies(record, window_label, webview_label, origin))
+        return std::nullopt;
   auto found = m_allowed.find(key);
-  if (found == m_allowed.end()) return std::nullopt;
+  if (found == m_allowed.end())
+    return std::nullopt;
   std::vector<AllowedCommand> grants;
   for (const auto& record : found->second)
-    if (record_applies(record, window_label, webview_label, origin)) grants.push_back(record);
-  if (grants.empty()) return std::nullopt;
+    if (record_applies(record, window_label, webview_label, origin))
+      grants.push_back(record);
+  if (grants.empty())
+    return std::nullopt;
   return grants;
 }
 
 std::optional<ScopeLists> ResolvedPermissionSet::scope_by_id(std::uint64_t id) const {
   std::lock_guard lock(m_mutex);
   auto found = m_scopes_by_id.find(id);
-  if (found == m_scopes_by_id.end()) return std::nullopt;
+  if (found == m_scopes_by_id.end())
+    return std::nullopt;
   return found->second;
 }
 

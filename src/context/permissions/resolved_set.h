@@ -7,13 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/result.h"
 
@@ -116,7 +115,8 @@ Result<TypedScopes<Entry>> ResolvedPermissionSet::scopes_for_plugin(std::string_
                                   std::pair{&found->second.deny, deny.get()}}) {
       for (const auto& value : *source) {
         Result<Entry> entry = Entry::from_scope(value);
-        if (!entry) return Error{"error deserializing scope: " + entry.error()};
+        if (!entry)
+          return Error{"error deserializing scope: " + entry.error()};
         target->push_back(std::move(entry).value());
       }
     }

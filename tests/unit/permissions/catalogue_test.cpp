@@ -29,7 +29,8 @@ Capability capability_for(std::vector<std::string> permissions) {
 
 std::vector<std::string> keys(const ResolvedPermissionSet::CommandMap& map) {
   std::vector<std::string> result;
-  for (const auto& [key, records] : map) result.push_back(key);
+  for (const auto& [key, records] : map)
+    result.push_back(key);
   return result;
 }
 
@@ -54,10 +55,10 @@ TEST(Catalogue, DerivesBothPermissionsOfEveryCommand) {
   ASSERT_TRUE(registry) << registry.error();
   const PluginManifest& a = registry->at("core:a");
   std::vector<std::string> identifiers;
-  for (const auto& [identifier, permission] : a.permissions) identifiers.push_back(identifier);
-  EXPECT_EQ(identifiers,
-            (std::vector<std::string>{"allow-do-it", "allow-other", "allow-skip-me", "deny-do-it",
-                                      "deny-other", "deny-skip-me"}));
+  for (const auto& [identifier, permission] : a.permissions)
+    identifiers.push_back(identifier);
+  EXPECT_EQ(identifiers, (std::vector<std::string>{"allow-do-it", "allow-other", "allow-skip-me",
+                                                   "deny-do-it", "deny-other", "deny-skip-me"}));
   EXPECT_EQ(a.permissions.at("deny-skip-me").commands_deny, std::vector<std::string>{"skip_me"});
   EXPECT_TRUE(a.permissions.at("deny-skip-me").commands_allow.empty());
   EXPECT_EQ(a.permission_sets.at("bundle").description, "x");
@@ -122,7 +123,8 @@ TEST(Expand, StopsWithAClearTextOnCyclesAndUnknownMembers) {
       {"a cycle through another set",
        R"({"plugin": "a", "commands": ["x"], "default": {"members": ["allow-x", "loop"]},
            "sets": {"loop": {"members": ["a:default"]}}})",
-       "a:default", "permission set \"a:default\" includes itself: a:default -> a:loop -> a:default"},
+       "a:default",
+       "permission set \"a:default\" includes itself: a:default -> a:loop -> a:default"},
       {"an unknown local member",
        R"({"plugin": "a", "commands": ["x"], "default": {"members": ["allow-y"]}})", "a:default",
        "unknown permission \"a:allow-y\" (member of \"a:default\")"},
@@ -167,12 +169,14 @@ TEST(Catalogue, RejectsMalformedManifestsAndCapabilities) {
       {"a manifest defined twice",
        {R"({"plugin": "a", "commands": []})", R"({"plugin": "a", "commands": []})"},
        "m1.json: manifest \"a\" is defined twice"},
-      {"a command listed twice", {R"({"plugin": "a", "commands": ["x", "x"]})"},
+      {"a command listed twice",
+       {R"({"plugin": "a", "commands": ["x", "x"]})"},
        "m0.json (a): permission \"allow-x\" is defined twice"},
       {"an explicit permission clashing with a derived one",
        {R"({"plugin": "a", "commands": ["x"], "permissions": [{"identifier": "deny-x"}]})"},
        "m0.json (a): permission \"deny-x\" is defined twice"},
-      {"a command name that is not lower-case words", {R"({"plugin": "a", "commands": ["Go-on"]})"},
+      {"a command name that is not lower-case words",
+       {R"({"plugin": "a", "commands": ["Go-on"]})"},
        "m0.json (a): \"Go-on\" is not a command name"},
       {"an identifier with a colon",
        {R"({"plugin": "a", "commands": [], "permissions": [{"identifier": "b:c"}]})"},
@@ -186,7 +190,8 @@ TEST(Catalogue, RejectsMalformedManifestsAndCapabilities) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<json> documents;
-    for (const char* text : c.documents) documents.push_back(json::parse(text));
+    for (const char* text : c.documents)
+      documents.push_back(json::parse(text));
     Result<ManifestRegistry> registry = registry_of(documents);
     ASSERT_FALSE(registry);
     EXPECT_EQ(registry.error(), c.error);

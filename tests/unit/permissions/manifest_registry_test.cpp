@@ -18,11 +18,11 @@ class Catalogue : public ::testing::Test {
 
 TEST_F(Catalogue, HoldsElevenManifestsInByteOrder) {
   std::vector<std::string> keys;
-  for (const auto& [key, manifest] : registry) keys.push_back(key);
+  for (const auto& [key, manifest] : registry)
+    keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"core", "core:app", "core:event", "core:image",
-                                            "core:menu", "core:path", "core:resources",
-                                            "core:tray", "core:webview", "core:window",
-                                            "opener"}));
+                                            "core:menu", "core:path", "core:resources", "core:tray",
+                                            "core:webview", "core:window", "opener"}));
 }
 
 TEST_F(Catalogue, MatchesTheCountsOfEveryManifest) {
@@ -33,10 +33,12 @@ TEST_F(Catalogue, MatchesTheCountsOfEveryManifest) {
     std::size_t members;
   };
   const Counts table[] = {
-      {"core", 0, 0, 9},          {"core:app", 15, 30, 8},       {"core:event", 4, 8, 4},
-      {"core:image", 5, 10, 5},   {"core:menu", 22, 44, 22},     {"core:path", 8, 16, 8},
-      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},    {"core:webview", 18, 36, 4},
-      {"core:window", 77, 154, 28}, {"opener", 3, 7, 3},
+      {"core", 0, 0, 9},           {"core:app", 15, 30, 8},
+      {"core:event", 4, 8, 4},     {"core:image", 5, 10, 5},
+      {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
+      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},
+      {"core:webview", 18, 36, 4}, {"core:window", 77, 154, 28},
+      {"opener", 3, 7, 3},
   };
   std::size_t commands_total = 0, permissions_total = 0, members_total = 0;
   for (const auto& row : table) {
@@ -73,7 +75,8 @@ TEST_F(Catalogue, EveryCommandHasItsAllowAndDenyTwinAndNothingElse) {
       EXPECT_FALSE(permission.platforms.has_value());
       EXPECT_FALSE(permission.version.has_value());
       EXPECT_FALSE(permission.scope_deny.has_value());
-      if (key == "opener" && identifier == "allow-default-urls") continue;
+      if (key == "opener" && identifier == "allow-default-urls")
+        continue;
       EXPECT_FALSE(permission.scope_allow.has_value());
       const bool allow = identifier.starts_with("allow-");
       const auto& named = allow ? permission.commands_allow : permission.commands_deny;
@@ -92,11 +95,12 @@ TEST_F(Catalogue, EveryCommandHasItsAllowAndDenyTwinAndNothingElse) {
 TEST_F(Catalogue, IteratesAllowIdentifiersBeforeDenyIdentifiersEachInByteOrder) {
   const PluginManifest& opener = registry.at("opener");
   std::vector<std::string> identifiers;
-  for (const auto& [identifier, permission] : opener.permissions) identifiers.push_back(identifier);
-  EXPECT_EQ(identifiers, (std::vector<std::string>{
-                             "allow-default-urls", "allow-open-path", "allow-open-url",
-                             "allow-reveal-item-in-dir", "deny-open-path", "deny-open-url",
-                             "deny-reveal-item-in-dir"}));
+  for (const auto& [identifier, permission] : opener.permissions)
+    identifiers.push_back(identifier);
+  EXPECT_EQ(identifiers,
+            (std::vector<std::string>{"allow-default-urls", "allow-open-path", "allow-open-url",
+                                      "allow-reveal-item-in-dir", "deny-open-path", "deny-open-url",
+                                      "deny-reveal-item-in-dir"}));
   for (const auto& [key, manifest] : registry) {
     bool seen_deny = false;
     for (const auto& [identifier, permission] : manifest.permissions) {
@@ -127,7 +131,8 @@ TEST_F(Catalogue, AllowNewIsADifferentPermissionInEachOfThreeManifests) {
   std::vector<std::string> holders;
   for (const auto& [key, manifest] : registry) {
     auto found = manifest.permissions.find("allow-new");
-    if (found == manifest.permissions.end()) continue;
+    if (found == manifest.permissions.end())
+      continue;
     holders.push_back(key);
     EXPECT_EQ(found->second.commands_allow, std::vector<std::string>{"new"});
   }
@@ -138,7 +143,8 @@ TEST_F(Catalogue, AllowDefaultUrlsIsTheOnlyScopedPermission) {
   std::vector<std::string> scoped;
   for (const auto& [key, manifest] : registry)
     for (const auto& [identifier, permission] : manifest.permissions)
-      if (permission.scope_allow || permission.scope_deny) scoped.push_back(key + ":" + identifier);
+      if (permission.scope_allow || permission.scope_deny)
+        scoped.push_back(key + ":" + identifier);
   ASSERT_EQ(scoped, std::vector<std::string>{"opener:allow-default-urls"});
 
   const Permission& urls = registry.at("opener").permissions.at("allow-default-urls");
@@ -152,17 +158,16 @@ TEST_F(Catalogue, AllowDefaultUrlsIsTheOnlyScopedPermission) {
 
 TEST_F(Catalogue, DefaultSetsKeepTheirStoredOrderAndHoldNoDenyPermission) {
   EXPECT_EQ(registry.at("core").default_set->members,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
   EXPECT_EQ(registry.at("opener").default_set->members,
             (std::vector<std::string>{"allow-open-url", "allow-reveal-item-in-dir",
                                       "allow-default-urls"}));
-  EXPECT_EQ(registry.at("core:event").default_set->members,
-            (std::vector<std::string>{"allow-listen", "allow-unlisten", "allow-emit",
-                                      "allow-emit-to"}));
+  EXPECT_EQ(
+      registry.at("core:event").default_set->members,
+      (std::vector<std::string>{"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}));
   for (const auto& [key, manifest] : registry)
     for (const auto& member : manifest.default_set->members)
       EXPECT_FALSE(member.starts_with("deny-")) << key << " " << member;

@@ -33,7 +33,8 @@ TEST(ResolvedSetConcurrency, LookupsAndScopeFetchesFromManyThreadsAgree) {
           ++wrong;
         if (set.lookup_grants("plugin:opener|open_path", "main", "main", PageOrigin::local()))
           ++wrong;
-        if (set.lookup_grants("plugin:event|emit", "other", "main", PageOrigin::local())) ++wrong;
+        if (set.lookup_grants("plugin:event|emit", "other", "main", PageOrigin::local()))
+          ++wrong;
         if (t % 2 == 0) {
           auto scopes = set.scopes_for_plugin<UrlEntry>("opener");
           if (!scopes || scopes->allow->size() != 4 || scopes->allow->at(2).url != "http://*") {
@@ -46,12 +47,14 @@ TEST(ResolvedSetConcurrency, LookupsAndScopeFetchesFromManyThreadsAgree) {
             ++wrong;  // every caller must get the one cached list
         } else {
           auto scopes = set.scopes_for_plugin<RawEntry>(round % 3 ? "opener" : "window");
-          if (!scopes) ++wrong;
+          if (!scopes)
+            ++wrong;
         }
       }
     });
   }
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : threads)
+    thread.join();
   EXPECT_EQ(wrong, 0);
 }
 

@@ -24,10 +24,28 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kGranted = {
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"opener", {"open_url", "reveal_item_in_dir"}},
     {"path",
      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
@@ -40,18 +58,20 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kGranted = {
     {"webview",
      {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window",
-     {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-      "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-      "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-      "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-      "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-      "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"}},
+     {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+      "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+      "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+      "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+      "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+      "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+      "scale_factor",       "scene_identifier",   "theme",           "title"}},
 };
 
 std::set<std::string> granted_keys() {
   std::set<std::string> keys;
   for (const auto& [plugin, commands] : kGranted)
-    for (const auto& command : commands) keys.insert("plugin:" + plugin + "|" + command);
+    for (const auto& command : commands)
+      keys.insert("plugin:" + plugin + "|" + command);
   return keys;
 }
 
@@ -71,7 +91,8 @@ TEST_F(ShellPermissions, AllowsExactlyTheNinetyFourCommandsWithOneLocalRecordFor
   ASSERT_EQ(expected.size(), 94u);
 
   std::set<std::string> actual;
-  for (const auto& [key, records] : set.allowed()) actual.insert(key);
+  for (const auto& [key, records] : set.allowed())
+    actual.insert(key);
   EXPECT_EQ(actual, expected);
 
   for (const auto& key : expected) {
@@ -111,7 +132,8 @@ TEST_F(ShellPermissions, RefusesKeysThatAreNotExactlyGranted) {
       "plugin:window",
       "",
   };
-  for (const char* key : refused) EXPECT_FALSE(granted(key)) << '"' << key << '"';
+  for (const char* key : refused)
+    EXPECT_FALSE(granted(key)) << '"' << key << '"';
 }
 
 TEST_F(ShellPermissions, GrantsOnlyToTheWindowLabelledExactlyMain) {
@@ -215,7 +237,8 @@ TEST_F(ShellPermissions, ConvertsTheOpenerScopeOnceAndServesTheCacheAfterwards) 
   Result<TypedScopes<UrlEntry>> first = set.scopes_for_plugin<UrlEntry>("opener");
   ASSERT_TRUE(first) << first.error();
   std::vector<std::string> urls;
-  for (const auto& entry : *first->allow) urls.push_back(entry.url);
+  for (const auto& entry : *first->allow)
+    urls.push_back(entry.url);
   EXPECT_EQ(urls, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   EXPECT_TRUE(first->deny->empty());
   EXPECT_EQ(UrlEntry::conversions, 4);
@@ -266,8 +289,7 @@ TEST(PluginScopes, AFailedConversionCachesNothingAndTheNextCallTriesAgain) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     Result<TypedScopes<UrlEntry>> bad = set.scopes_for_plugin<UrlEntry>("bad");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(),
-              "error deserializing scope: expected an object with a text \"url\"");
+    EXPECT_EQ(bad.error(), "error deserializing scope: expected an object with a text \"url\"");
   }
   EXPECT_EQ(UrlEntry::conversions, 7);
 }

@@ -3,9 +3,8 @@
 // how a test sees whether scopes_for_plugin converted again or served its cache.
 
 #include <atomic>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "lib/result.h"
 
