@@ -40,8 +40,7 @@ constexpr Probe probe(std::uint64_t seed, std::string_view key, std::size_t buck
                       std::size_t slot_count) {
   const std::uint64_t h = hash(seed, key);
   const std::uint64_t g = mix(h + 0x9e3779b97f4a7c15ULL);
-  return {static_cast<std::size_t>((h >> 32) % bucket_count), h % slot_count,
-          g % slot_count};
+  return {static_cast<std::size_t>((h >> 32) % bucket_count), h % slot_count, g % slot_count};
 }
 
 constexpr std::size_t place(const Probe& p, std::uint32_t displacement, std::size_t slot_count) {

@@ -11,16 +11,19 @@ using namespace std::string_view_literals;
 using ByteSpan = std::span<const std::uint8_t>;
 
 constexpr bool has_at(ByteSpan bytes, std::size_t offset, std::string_view magic) {
-  if (bytes.size() < offset + magic.size()) return false;
+  if (bytes.size() < offset + magic.size())
+    return false;
   for (std::size_t i = 0; i < magic.size(); ++i)
-    if (bytes[offset + i] != static_cast<std::uint8_t>(magic[i])) return false;
+    if (bytes[offset + i] != static_cast<std::uint8_t>(magic[i]))
+      return false;
   return true;
 }
 
 constexpr bool contains_within(ByteSpan bytes, std::size_t limit, std::string_view needle) {
   const std::size_t end = std::min(bytes.size(), limit);
   for (std::size_t i = 0; i + needle.size() <= end; ++i)
-    if (has_at(bytes, i, needle)) return true;
+    if (has_at(bytes, i, needle))
+      return true;
   return false;
 }
 
@@ -38,31 +41,46 @@ constexpr char ascii_upper(std::uint8_t c) {
 
 // Pages are recognised by their first tag, after leading white space, whatever its case, and
 // only when the tag name ends there.
-constexpr std::array kHtmlTags = {
-    "<!DOCTYPE HTML"sv, "<HTML"sv,  "<HEAD"sv, "<SCRIPT"sv, "<IFRAME"sv, "<H1"sv,
-    "<DIV"sv,           "<FONT"sv,  "<TABLE"sv, "<A"sv,     "<STYLE"sv,  "<TITLE"sv,
-    "<B"sv,             "<BODY"sv,  "<BR"sv,   "<P"sv,      "<!--"sv};
+constexpr std::array kHtmlTags = {"<!DOCTYPE HTML"sv,
+                                  "<HTML"sv,
+                                  "<HEAD"sv,
+                                  "<SCRIPT"sv,
+                                  "<IFRAME"sv,
+                                  "<H1"sv,
+                                  "<DIV"sv,
+                                  "<FONT"sv,
+                                  "<TABLE"sv,
+                                  "<A"sv,
+                                  "<STYLE"sv,
+                                  "<TITLE"sv,
+                                  "<B"sv,
+                                  "<BODY"sv,
+                                  "<BR"sv,
+                                  "<P"sv,
+                                  "<!--"sv};
 
 constexpr bool is_html(ByteSpan bytes) {
   std::size_t start = 0;
-  while (start < bytes.size() && (bytes[start] == '\t' || bytes[start] == '\n' ||
-                                  bytes[start] == '\f' || bytes[start] == '\r' ||
-                                  bytes[start] == ' '))
+  while (start < bytes.size() &&
+         (bytes[start] == '\t' || bytes[start] == '\n' || bytes[start] == '\f' ||
+          bytes[start] == '\r' || bytes[start] == ' '))
     ++start;
   for (std::string_view tag : kHtmlTags) {
-    if (bytes.size() <= start + tag.size()) continue;
+    if (bytes.size() <= start + tag.size())
+      continue;
     bool same = true;
     for (std::size_t i = 0; i < tag.size() && same; ++i)
       same = ascii_upper(bytes[start + i]) == tag[i];
     const std::uint8_t next = bytes[start + tag.size()];
-    if (same && (next == '>' || next == ' ')) return true;
+    if (same && (next == '>' || next == ' '))
+      return true;
   }
   return false;
 }
 
 constexpr bool is_mp3(ByteSpan bytes) {
-  return has_at(bytes, 0, "ID3") || has_at(bytes, 0, "\xFF\xFB") ||
-         has_at(bytes, 0, "\xFF\xF3") || has_at(bytes, 0, "\xFF\xF2");
+  return has_at(bytes, 0, "ID3") || has_at(bytes, 0, "\xFF\xFB") || has_at(bytes, 0, "\xFF\xF3") ||
+         has_at(bytes, 0, "\xFF\xF2");
 }
 
 constexpr bool is_zip(ByteSpan bytes) {
@@ -108,7 +126,9 @@ constexpr Signature when(std::string_view type, bool (*test)(ByteSpan)) {
 constexpr std::array kSignatures = {
     // Executables and object files.
     starts("application/wasm", "\0asm"sv),
-    starts("application/x-executable", "\x7F" "ELF"),
+    starts("application/x-executable",
+           "\x7F"
+           "ELF"),
     starts("application/vnd.microsoft.portable-executable", "MZ"),
     starts("application/x-mach-binary", "\xFE\xED\xFA\xCE"),
     starts("application/x-mach-binary", "\xFE\xED\xFA\xCF"),
@@ -128,7 +148,8 @@ constexpr std::array kSignatures = {
     starts("image/png", "\x89PNG\r\n\x1A\n"),
     starts("image/gif", "GIF8"),
     when("image/webp", [](ByteSpan b) { return riff_form(b, "WEBP"); }),
-    when("image/x-canon-cr2", [](ByteSpan b) { return has_at(b, 0, "II*\0"sv) && has_at(b, 8, "CR"); }),
+    when("image/x-canon-cr2",
+         [](ByteSpan b) { return has_at(b, 0, "II*\0"sv) && has_at(b, 8, "CR"); }),
     starts("image/tiff", "II*\0"sv),
     starts("image/tiff", "MM\0*"sv),
     starts("image/bmp", "BM"),
@@ -137,9 +158,10 @@ constexpr std::array kSignatures = {
     starts("image/vnd.microsoft.icon", "\0\0\x01\0"sv),
     starts("image/x-icon", "\0\0\x02\0"sv),
     when("image/avif", [](ByteSpan b) { return iso_brand(b, "avif") || iso_brand(b, "avis"); }),
-    when("image/heif", [](ByteSpan b) {
-      return iso_brand(b, "heic") || iso_brand(b, "heix") || iso_brand(b, "mif1");
-    }),
+    when("image/heif",
+         [](ByteSpan b) {
+           return iso_brand(b, "heic") || iso_brand(b, "heix") || iso_brand(b, "mif1");
+         }),
     starts("image/jxl", "\xFF\x0A"),
     starts("image/jxl", "\0\0\0\x0CJXL \r\n\x87\n"sv),
     starts("image/vnd.djvu", "AT&TFORM"),
@@ -149,12 +171,14 @@ constexpr std::array kSignatures = {
     when("video/x-m4v", [](ByteSpan b) { return iso_brand(b, "M4V"); }),
     when("video/quicktime", [](ByteSpan b) { return iso_brand(b, "qt  "); }),
     when("video/3gpp", [](ByteSpan b) { return iso_brand(b, "3gp"); }),
-    when("video/webm", [](ByteSpan b) {
-      return has_at(b, 0, "\x1A\x45\xDF\xA3") && contains_within(b, 64, "webm");
-    }),
-    when("video/x-matroska", [](ByteSpan b) {
-      return has_at(b, 0, "\x1A\x45\xDF\xA3") && contains_within(b, 64, "matroska");
-    }),
+    when("video/webm",
+         [](ByteSpan b) {
+           return has_at(b, 0, "\x1A\x45\xDF\xA3") && contains_within(b, 64, "webm");
+         }),
+    when("video/x-matroska",
+         [](ByteSpan b) {
+           return has_at(b, 0, "\x1A\x45\xDF\xA3") && contains_within(b, 64, "matroska");
+         }),
     when("video/x-msvideo", [](ByteSpan b) { return riff_form(b, "AVI "); }),
     starts("video/x-ms-wmv", "\x30\x26\xB2\x75\x8E\x66\xCF\x11"),
     starts("video/x-flv", "FLV\x01"),
@@ -164,7 +188,8 @@ constexpr std::array kSignatures = {
     starts("audio/midi", "MThd"),
     when("audio/mpeg", is_mp3),
     when("audio/m4a", [](ByteSpan b) { return iso_brand(b, "M4A "); }),
-    when("audio/opus", [](ByteSpan b) { return has_at(b, 0, "OggS") && has_at(b, 28, "OpusHead"); }),
+    when("audio/opus",
+         [](ByteSpan b) { return has_at(b, 0, "OggS") && has_at(b, 28, "OpusHead"); }),
     starts("audio/ogg", "OggS"),
     starts("audio/x-flac", "fLaC"),
     when("audio/x-wav", [](ByteSpan b) { return riff_form(b, "WAVE"); }),
@@ -201,7 +226,9 @@ constexpr std::array kSignatures = {
     starts("application/gzip", "\x1F\x8B\x08"),
     starts("application/x-bzip2", "BZh"),
     starts("application/x-7z-compressed", "7z\xBC\xAF\x27\x1C"),
-    starts("application/x-xz", "\xFD" "7zXZ\0"sv),
+    starts("application/x-xz",
+           "\xFD"
+           "7zXZ\0"sv),
     starts("application/zstd", "\x28\xB5\x2F\xFD"),
     starts("application/x-lz4", "\x04\x22\x4D\x18"),
     starts("application/x-lzip", "LZIP"),
@@ -253,19 +280,22 @@ constexpr std::array kExtensions = {
 
 std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t> bytes) {
   for (const Signature& signature : kSignatures)
-    if (signature.matches(bytes)) return signature.type;
+    if (signature.matches(bytes))
+      return signature.type;
   return std::nullopt;
 }
 
 std::string_view choose_content_type(std::string_view path, std::span<const std::uint8_t> bytes) {
   if (!path.ends_with(".svg")) {
     const auto sniffed = sniff_content_type(bytes);
-    if (sniffed && *sniffed != "text/plain") return *sniffed;
+    if (sniffed && *sniffed != "text/plain")
+      return *sniffed;
   }
   const std::size_t dot = path.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
   for (const Extension& entry : kExtensions)
-    if (entry.extension == extension) return entry.type;
+    if (entry.extension == extension)
+      return entry.type;
   return "text/html";
 }
 

@@ -13,9 +13,12 @@ namespace shell {
 namespace {
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -25,7 +28,8 @@ int hex_value(char c) {
 int utf8_sequence(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
+  if (lead < 0x80)
+    return 1;
   int length = 0;
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
@@ -33,19 +37,25 @@ int utf8_sequence(std::string_view text, std::size_t at) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xE0)
+      low = 0xA0;
+    if (lead == 0xED)
+      high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+    if (lead == 0xF0)
+      low = 0x90;
+    if (lead == 0xF4)
+      high = 0x8F;
   } else {
     return -1;
   }
   for (int i = 1; i < length; ++i) {
-    if (at + i >= text.size()) return -i;
+    if (at + i >= text.size())
+      return -i;
     const unsigned char next = byte(at + i);
-    if (next < low || next > high) return -i;
+    if (next < low || next > high)
+      return -i;
     low = 0x80;
     high = 0xBF;
   }
@@ -59,12 +69,15 @@ std::size_t first_invalid_utf8(std::string_view text) {
     while (at + 8 <= text.size()) {
       std::uint64_t word;
       __builtin_memcpy(&word, text.data() + at, 8);
-      if (word & 0x8080808080808080ULL) break;
+      if (word & 0x8080808080808080ULL)
+        break;
       at += 8;
     }
-    if (at >= text.size()) break;
+    if (at >= text.size())
+      break;
     const int length = utf8_sequence(text, at);
-    if (length < 0) return at;
+    if (length < 0)
+      return at;
     at += length;
   }
   return text.size();
@@ -74,7 +87,9 @@ std::string_view as_text(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes to_bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 struct DecoderDeleter {
   void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
@@ -99,7 +114,8 @@ std::string percent_decode(std::string_view text) {
 
 std::string to_utf8_lossy(std::string_view bytes) {
   std::size_t at = first_invalid_utf8(bytes);
-  if (at == bytes.size()) return std::string(bytes);
+  if (at == bytes.size())
+    return std::string(bytes);
   std::string out(bytes.substr(0, at));
   while (at < bytes.size()) {
     const int length = utf8_sequence(bytes, at);
@@ -115,13 +131,16 @@ std::string to_utf8_lossy(std::string_view bytes) {
 }
 
 std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_view key) {
-  if (!assets.find) return std::nullopt;
+  if (!assets.find)
+    return std::nullopt;
   const EmbeddedAsset* asset = assets.find(key);
-  if (!asset) return std::nullopt;
+  if (!asset)
+    return std::nullopt;
 
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!decoder) return std::nullopt;
+  if (!decoder)
+    return std::nullopt;
   // The size hint makes the usual case a single pass into an exact buffer; a wrong hint only
   // costs growth, because the stream decides where the file ends.
   Bytes out(asset->decoded_size > 0 ? asset->decoded_size : asset->brotli.size() * 4 + 64);
@@ -129,17 +148,21 @@ std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_
   const std::uint8_t* next_in = asset->brotli.data();
   std::size_t produced = 0;
   for (;;) {
-    if (produced == out.size()) out.resize(out.size() * 2 + 64);
+    if (produced == out.size())
+      out.resize(out.size() * 2 + 64);
     std::size_t available_out = out.size() - produced;
     std::uint8_t* next_out = out.data() + produced;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
         decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     produced = static_cast<std::size_t>(next_out - out.data());
-    if (result == BROTLI_DECODER_RESULT_SUCCESS) break;
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
+    if (result == BROTLI_DECODER_RESULT_SUCCESS)
+      break;
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+      continue;
     return std::nullopt;  // an error, or a stream cut short
   }
-  if (available_in != 0) return std::nullopt;  // bytes after the end of the stream
+  if (available_in != 0)
+    return std::nullopt;  // bytes after the end of the stream
   out.resize(produced);
   return out;
 }
@@ -148,7 +171,8 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
   address = address.substr(0, address.find_first_of("?#"));
   std::string_view raw_path =
       address.starts_with(kPageOrigin) ? address.substr(kPageOrigin.size()) : std::string_view{};
-  if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
+  if (raw_path.ends_with('/'))
+    raw_path.remove_suffix(1);
 
   std::string path = to_utf8_lossy(percent_decode(raw_path));
   if (path.empty()) {
@@ -164,7 +188,8 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
   for (const std::string& candidate : candidates) {
     key = normalise_asset_key(candidate);
     bytes = lookup_embedded_file(assets, key);
-    if (bytes) break;
+    if (bytes)
+      break;
   }
 
   SchemeReply reply;

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string address =
       size % 2 ? std::string(shell::kPageOrigin) + std::string(input) : std::string(input);
   const shell::SchemeReply reply = shell::serve_page_request(table, address);
-  if (reply.status != 200 || reply.headers.entries().size() != 2) std::abort();
+  if (reply.status != 200 || reply.headers.entries().size() != 2)
+    std::abort();
   return 0;
 }

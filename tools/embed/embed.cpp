@@ -56,15 +56,18 @@ Error error_at(const fs::path& path, std::string_view reason) {
 
 Result<Bytes> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return error_at(path, std::string("cannot read the file (") + std::strerror(errno) + ")");
+  if (!in)
+    return error_at(path, std::string("cannot read the file (") + std::strerror(errno) + ")");
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) return error_at(path, "cannot read the file");
+  if (in.bad())
+    return error_at(path, "cannot read the file");
   return buffer.str();
 }
 
 bool is_within(const fs::path& inner, const fs::path& outer) {
-  auto [outer_end, inner_at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  auto [outer_end, inner_at] =
+      std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
   return outer_end == outer.end();
 }
 
@@ -74,7 +77,8 @@ class FolderWalk {
 
   Result<std::vector<SourceFile>> run() {
     std::vector<SourceFile> files;
-    if (auto walked = walk(m_root, "", files); !walked) return Error{walked.error()};
+    if (auto walked = walk(m_root, "", files); !walked)
+      return Error{walked.error()};
     return files;
   }
 
@@ -83,33 +87,43 @@ class FolderWalk {
   Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<SourceFile>& out) {
     std::error_code ec;
     const fs::path real_dir = fs::canonical(dir, ec);
-    if (ec) return error_at(dir, "cannot open the folder (" + ec.message() + ")");
-    if (!m_open.insert(real_dir).second) return error_at(dir, "symbolic link loops back into a parent folder");
+    if (ec)
+      return error_at(dir, "cannot open the folder (" + ec.message() + ")");
+    if (!m_open.insert(real_dir).second)
+      return error_at(dir, "symbolic link loops back into a parent folder");
     std::vector<fs::directory_entry> entries;
     fs::directory_iterator it(dir, ec);
-    if (ec) return error_at(dir, "cannot open the folder (" + ec.message() + ")");
+    if (ec)
+      return error_at(dir, "cannot open the folder (" + ec.message() + ")");
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) return error_at(dir, "cannot list the folder (" + ec.message() + ")");
+      if (ec)
+        return error_at(dir, "cannot list the folder (" + ec.message() + ")");
       entries.push_back(*it);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return a.path().filename() < b.path().filename();
+    });
     for (const auto& entry : entries) {
       const fs::path& path = entry.path();
       const std::string key = prefix + "/" + path.filename().native();
       fs::path target = path;
       if (entry.is_symlink(ec)) {
         target = fs::canonical(path, ec);
-        if (ec) return error_at(path, "cannot read the file (broken symbolic link)");
-        if (!is_within(target, m_root_real)) return error_at(path, "symbolic link leads outside the folder");
+        if (ec)
+          return error_at(path, "cannot read the file (broken symbolic link)");
+        if (!is_within(target, m_root_real))
+          return error_at(path, "symbolic link leads outside the folder");
       }
       const fs::file_status status = fs::status(target, ec);
-      if (ec) return error_at(path, "cannot read the file (" + ec.message() + ")");
+      if (ec)
+        return error_at(path, "cannot read the file (" + ec.message() + ")");
       if (fs::is_directory(status)) {
-        if (auto walked = walk(path, key, out); !walked) return walked;
+        if (auto walked = walk(path, key, out); !walked)
+          return walked;
       } else if (fs::is_regular_file(status)) {
         auto content = read_file(path);
-        if (!content) return Error{content.error()};
+        if (!content)
+          return Error{content.error()};
         out.push_back(SourceFile{key, path, std::move(*content)});
       } else {
         return error_at(path, "not a regular file");
@@ -152,7 +166,8 @@ std::string to_base64(std::string_view bytes) {
 
 Result<Bytes> compress(const Bytes& content) {
   std::size_t size = BrotliEncoderMaxCompressedSize(content.size());
-  if (size == 0) size = content.size() + 1024;
+  if (size == 0)
+    size = content.size() + 1024;
   Bytes out(size, '\0');
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
                              content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
@@ -188,19 +203,25 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
       fs::rename(partial, cached, ec);
     }
   };
-  const unsigned thread_count = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                                static_cast<unsigned>(streams.size())));
+  const unsigned thread_count =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
+                                      static_cast<unsigned>(streams.size())));
   std::vector<std::thread> threads;
-  for (unsigned i = 0; i < thread_count; ++i) threads.emplace_back(work);
-  for (auto& thread : threads) thread.join();
+  for (unsigned i = 0; i < thread_count; ++i)
+    threads.emplace_back(work);
+  for (auto& thread : threads)
+    thread.join();
   for (const auto& failure : failures)
-    if (!failure.empty()) return Error{failure};
+    if (!failure.empty())
+      return Error{failure};
 
   // Streams no longer in the folder would pile up across edits.
   std::set<std::string> wanted;
-  for (const auto& stream : streams) wanted.insert(stream.digest_hex + ".br");
+  for (const auto& stream : streams)
+    wanted.insert(stream.digest_hex + ".br");
   for (const auto& entry : fs::directory_iterator(cache, ec))
-    if (!wanted.count(entry.path().filename().string())) fs::remove(entry.path(), ec);
+    if (!wanted.count(entry.path().filename().string()))
+      fs::remove(entry.path(), ec);
   return {};
 }
 
@@ -225,21 +246,25 @@ std::string cpp_literal(std::string_view bytes) {
 }
 
 Result<void> write_if_changed(const fs::path& path, const std::string& content) {
-  if (auto existing = read_file(path); existing && *existing == content) return {};
+  if (auto existing = read_file(path); existing && *existing == content)
+    return {};
   const fs::path partial = path.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out << content;
-    if (!out) return error_at(path, "cannot write the file");
+    if (!out)
+      return error_at(path, "cannot write the file");
   }
   std::error_code ec;
   fs::rename(partial, path, ec);
-  if (ec) return error_at(path, "cannot write the file (" + ec.message() + ")");
+  if (ec)
+    return error_at(path, "cannot write the file (" + ec.message() + ")");
   return {};
 }
 
 bool is_identifier(std::string_view name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+    return false;
   return std::all_of(name.begin(), name.end(),
                      [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
@@ -248,24 +273,26 @@ std::string blob_source(const std::string& symbol, const fs::path& blob) {
   std::string path = blob.string();
   std::string quoted;
   for (char c : path) {
-    if (c == '"' || c == '\\') quoted += '\\';
+    if (c == '"' || c == '\\')
+      quoted += '\\';
     quoted += c;
   }
-  const std::string assembly = ".section .rodata." + symbol + ",\"a\",@progbits\n" +
-                               ".balign 16\n.globl " + symbol + "\n.hidden " + symbol + "\n" +
-                               ".type " + symbol + ", @object\n" + symbol + ":\n" +
-                               ".incbin \"" + quoted + "\"\n" + ".size " + symbol + ", . - " +
-                               symbol + "\n.previous\n";
+  const std::string assembly =
+      ".section .rodata." + symbol + ",\"a\",@progbits\n" + ".balign 16\n.globl " + symbol +
+      "\n.hidden " + symbol + "\n" + ".type " + symbol + ", @object\n" + symbol + ":\n" +
+      ".incbin \"" + quoted + "\"\n" + ".size " + symbol + ", . - " + symbol + "\n.previous\n";
   return "// Generated by shell_embed; do not edit.\n"
          "// The blob is assembled in as it stands: no compiler ever parses its bytes.\n"
-         "__asm__(" + cpp_literal(assembly) + ");\n";
+         "__asm__(" +
+         cpp_literal(assembly) + ");\n";
 }
 
 std::string table_source(const std::string& function, const std::string& symbol,
                          const std::vector<SourceFile>& files, const std::vector<Stream>& streams,
                          const PerfectHash& hash, const std::vector<std::string>& digests) {
   std::vector<const SourceFile*> slots(hash.slot_count, nullptr);
-  for (std::size_t i = 0; i < files.size(); ++i) slots[hash.slot_of_key[i]] = &files[i];
+  for (std::size_t i = 0; i < files.size(); ++i)
+    slots[hash.slot_of_key[i]] = &files[i];
 
   std::ostringstream out;
   out << "// Generated by shell_embed; do not edit.\n"
@@ -303,25 +330,30 @@ std::string table_source(const std::string& function, const std::string& symbol,
   return out.str();
 }
 
-Result<std::string> embed(const fs::path& folder, const fs::path& prefix, const std::string& function) {
-  if (!is_identifier(function)) return Error{"'" + function + "' is not a function name"};
+Result<std::string> embed(const fs::path& folder, const fs::path& prefix,
+                          const std::string& function) {
+  if (!is_identifier(function))
+    return Error{"'" + function + "' is not a function name"};
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return error_at(folder, "not a folder");
+  if (!fs::is_directory(folder, ec))
+    return error_at(folder, "not a folder");
 
   auto walked = FolderWalk(folder).run();
-  if (!walked) return Error{walked.error()};
+  if (!walked)
+    return Error{walked.error()};
   std::vector<SourceFile> files = std::move(*walked);
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
 
-  if (std::none_of(files.begin(), files.end(), [](const auto& f) { return f.key == "/index.html"; }))
+  if (std::none_of(files.begin(), files.end(),
+                   [](const auto& f) { return f.key == "/index.html"; }))
     return error_at(folder / "index.html", "missing: the folder has no start page");
 
   std::map<std::string, const SourceFile*> normalised;
   for (const auto& file : files) {
     auto [at, fresh] = normalised.emplace(normalise_asset_key(file.key), &file);
     if (!fresh)
-      return error_at(file.path, "collides with " + at->second->path.string() + " as the key " +
-                                     at->first);
+      return error_at(file.path,
+                      "collides with " + at->second->path.string() + " as the key " + at->first);
   }
 
   std::vector<Stream> streams;
@@ -329,9 +361,11 @@ Result<std::string> embed(const fs::path& folder, const fs::path& prefix, const 
   std::vector<std::string> digests;
   for (auto& file : files) {
     const std::string digest = sha256(file.content);
-    if (file.key.ends_with(".js")) digests.push_back("'sha256-" + to_base64(digest) + "'");
+    if (file.key.ends_with(".js"))
+      digests.push_back("'sha256-" + to_base64(digest) + "'");
     auto [at, fresh] = stream_of_digest.emplace(digest, streams.size());
-    if (fresh) streams.push_back(Stream{to_hex(digest), &file.content, {}, 0});
+    if (fresh)
+      streams.push_back(Stream{to_hex(digest), &file.content, {}, 0});
     file.stream = at->second;
   }
 
@@ -344,13 +378,16 @@ Result<std::string> embed(const fs::path& folder, const fs::path& prefix, const 
   }
 
   std::vector<std::string> keys;
-  for (const auto& file : files) keys.push_back(file.key);
+  for (const auto& file : files)
+    keys.push_back(file.key);
   const auto hash = build_perfect_hash(keys);
-  if (!hash) return error_at(folder, "no perfect hash separates these file names");
+  if (!hash)
+    return error_at(folder, "no perfect hash separates these file names");
 
   const std::string symbol = function + "_blob";
   const fs::path blob_path = fs::absolute(prefix.string() + ".bin");
-  if (auto w = write_if_changed(blob_path, blob); !w) return Error{w.error()};
+  if (auto w = write_if_changed(blob_path, blob); !w)
+    return Error{w.error()};
   if (auto w = write_if_changed(prefix.string() + "_blob.cpp", blob_source(symbol, blob_path)); !w)
     return Error{w.error()};
   if (auto w = write_if_changed(prefix.string() + "_table.cpp",
@@ -359,10 +396,10 @@ Result<std::string> embed(const fs::path& folder, const fs::path& prefix, const 
     return Error{w.error()};
 
   std::size_t decoded = 0;
-  for (const auto& file : files) decoded += file.content.size();
-  return std::to_string(files.size()) + " files, " + std::to_string(streams.size()) +
-         " streams, " + std::to_string(blob.size()) + " bytes stored for " +
-         std::to_string(decoded) + " bytes";
+  for (const auto& file : files)
+    decoded += file.content.size();
+  return std::to_string(files.size()) + " files, " + std::to_string(streams.size()) + " streams, " +
+         std::to_string(blob.size()) + " bytes stored for " + std::to_string(decoded) + " bytes";
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ bool try_seed(const std::vector<std::string>& keys, std::uint64_t seed, PerfectH
   }
   std::vector<std::size_t> order(bucket_count);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return buckets[a].size() > buckets[b].size();
+  });
 
   std::vector<bool> taken(slot_count, false);
   out = PerfectHash{seed, slot_count, std::vector<std::uint32_t>(bucket_count, 0),
@@ -34,7 +35,8 @@ bool try_seed(const std::vector<std::string>& keys, std::uint64_t seed, PerfectH
   std::vector<std::size_t> slots;
   for (std::size_t bucket : order) {
     const auto& members = buckets[bucket];
-    if (members.empty()) break;
+    if (members.empty())
+      break;
     bool placed = false;
     for (std::uint64_t d = 0; d < displacement_limit && !placed; ++d) {
       slots.clear();
@@ -56,7 +58,8 @@ bool try_seed(const std::vector<std::string>& keys, std::uint64_t seed, PerfectH
         }
       }
     }
-    if (!placed) return false;
+    if (!placed)
+      return false;
   }
   return true;
 }
@@ -65,10 +68,12 @@ bool try_seed(const std::vector<std::string>& keys, std::uint64_t seed, PerfectH
 
 std::optional<PerfectHash> build_perfect_hash(const std::vector<std::string>& keys) {
   // Displacements encode d0 * slot_count + d1 in 32 bits.
-  if (keys.size() > 50000) return std::nullopt;
+  if (keys.size() > 50000)
+    return std::nullopt;
   PerfectHash result;
   for (std::uint64_t seed = 1; seed <= 1000; ++seed)
-    if (try_seed(keys, seed, result)) return result;
+    if (try_seed(keys, seed, result))
+      return result;
   return std::nullopt;
 }
 

@@ -17,12 +17,13 @@ TEST(NormaliseAssetKeyTest, JoinsSegmentsUnderOneSlash) {
       {"(tabs)/my courses, new [1].html", "/(tabs)/my courses, new [1].html"},
       {"/courses", "/courses"},
   };
-  for (const auto& [path, key] : cases) EXPECT_EQ(normalise_asset_key(path), key) << path;
+  for (const auto& [path, key] : cases)
+    EXPECT_EQ(normalise_asset_key(path), key) << path;
 }
 
 TEST(NormaliseAssetKeyTest, KeepsDriveAndDevicePrefixesOutOfReach) {
-  for (const char* path : {"C:/Windows/win.ini", "c:courses", "\\\\server\\share\\a",
-                           "//?/C:/x", "\\\\.\\pipe\\x"})
+  for (const char* path :
+       {"C:/Windows/win.ini", "c:courses", "\\\\server\\share\\a", "//?/C:/x", "\\\\.\\pipe\\x"})
     EXPECT_NE(normalise_asset_key(path).front(), '/') << path;
 }
 

@@ -31,11 +31,17 @@ TEST(SniffContentTypeTest, RecognisesTheKindsTheFrontEndShips) {
       {"RIFF\x1a\0\0\0WEBPVP8 "s, "image/webp"},
       {"RIFF\x1a\0\0\0WAVEfmt "s, "audio/x-wav"},
       {"\0\0\x01\0\x01\0\x10\x10"s, "image/vnd.microsoft.icon"},
-      {"\0\0\0\x18" "ftypisom\0\0\0\0"s, "video/mp4"},
-      {"\0\0\0\x18" "ftypavif\0\0\0\0"s, "image/avif"},
+      {"\0\0\0\x18"
+       "ftypisom\0\0\0\0"s,
+       "video/mp4"},
+      {"\0\0\0\x18"
+       "ftypavif\0\0\0\0"s,
+       "image/avif"},
       {"%PDF-1.7", "application/pdf"},
       {"PK\x03\x04\x14\0", "application/zip"},
-      {"\x7f" "ELF\x02\x01", "application/x-executable"},
+      {"\x7f"
+       "ELF\x02\x01",
+       "application/x-executable"},
       {"<?xml version=\"1.0\"?>", "text/xml"},
       {"#!/bin/sh\n", "text/x-shellscript"},
       {"#!AMR\n", "audio/amr"},

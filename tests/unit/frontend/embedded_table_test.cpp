@@ -15,11 +15,10 @@ namespace {
 
 TEST(EmbeddedTableTest, FindsEveryKeyExactlyAndNothingElse) {
   const AssetTable table = fixture_asset_table();
-  for (const char* key :
-       {"/index.html", "/(tabs)/index.html", "/course/[id].html", "/_expo/.routes.json",
-        "/assets/images/\u0646\u0642\u0634\u0647.png",
-        "/assets/images/Render 2024-05-01, 10.30.00 (draft), final."
-        "d6e5a6b7a00f28e307db895761093a28.png"}) {
+  for (const char* key : {"/index.html", "/(tabs)/index.html", "/course/[id].html",
+                          "/_expo/.routes.json", "/assets/images/\u0646\u0642\u0634\u0647.png",
+                          "/assets/images/Render 2024-05-01, 10.30.00 (draft), final."
+                          "d6e5a6b7a00f28e307db895761093a28.png"}) {
     const EmbeddedAsset* asset = table.find(key);
     ASSERT_NE(asset, nullptr) << key;
     EXPECT_EQ(asset->key, key);

@@ -28,9 +28,9 @@ std::string read(const fs::path& path) {
 class EmbedderTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("embedder_test_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_dir =
+        fs::temp_directory_path() / ("embedder_test_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir / "site");
   }
@@ -126,41 +126,41 @@ void put(const fs::path& path, const std::string& content) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadFolders, EmbedderErrorTest,
-    testing::Values(
-        BadFolder{"NoStartPage", [](const fs::path& s) { put(s / "teachers/index.html", "x"); },
-                  "site/index.html: missing"},
-        BadFolder{"LinkLeavingTheFolder",
-                  [](const fs::path& s) {
-                    put(s / "index.html", "x");
-                    put(s.parent_path() / "secret.txt", "x");
-                    fs::create_symlink(s.parent_path() / "secret.txt", s / "leak.txt");
-                  },
-                  "site/leak.txt: symbolic link leads outside the folder"},
-        BadFolder{"LinkToAParentFolder",
-                  [](const fs::path& s) {
-                    put(s / "index.html", "x");
-                    fs::create_directory_symlink(s.parent_path(), s / "up");
-                  },
-                  "site/up: symbolic link leads outside the folder"},
-        BadFolder{"LinkLoop",
-                  [](const fs::path& s) {
-                    put(s / "index.html", "x");
-                    fs::create_directory_symlink(s, s / "again");
-                  },
-                  "site/again: symbolic link loops"},
-        BadFolder{"UnreadableFile",
-                  [](const fs::path& s) {
-                    put(s / "index.html", "x");
-                    fs::create_symlink(s / "gone.png", s / "broken.png");
-                  },
-                  "site/broken.png: cannot read the file"},
-        BadFolder{"KeysCollide",
-                  [](const fs::path& s) {
-                    put(s / "index.html", "x");
-                    put(s / "a/b.html", "x");
-                    put(s / "a\\b.html", "y");
-                  },
-                  "site/a\\b.html: collides with"}),
+    testing::Values(BadFolder{"NoStartPage",
+                              [](const fs::path& s) { put(s / "teachers/index.html", "x"); },
+                              "site/index.html: missing"},
+                    BadFolder{"LinkLeavingTheFolder",
+                              [](const fs::path& s) {
+                                put(s / "index.html", "x");
+                                put(s.parent_path() / "secret.txt", "x");
+                                fs::create_symlink(s.parent_path() / "secret.txt", s / "leak.txt");
+                              },
+                              "site/leak.txt: symbolic link leads outside the folder"},
+                    BadFolder{"LinkToAParentFolder",
+                              [](const fs::path& s) {
+                                put(s / "index.html", "x");
+                                fs::create_directory_symlink(s.parent_path(), s / "up");
+                              },
+                              "site/up: symbolic link leads outside the folder"},
+                    BadFolder{"LinkLoop",
+                              [](const fs::path& s) {
+                                put(s / "index.html", "x");
+                                fs::create_directory_symlink(s, s / "again");
+                              },
+                              "site/again: symbolic link loops"},
+                    BadFolder{"UnreadableFile",
+                              [](const fs::path& s) {
+                                put(s / "index.html", "x");
+                                fs::create_symlink(s / "gone.png", s / "broken.png");
+                              },
+                              "site/broken.png: cannot read the file"},
+                    BadFolder{"KeysCollide",
+                              [](const fs::path& s) {
+                                put(s / "index.html", "x");
+                                put(s / "a/b.html", "x");
+                                put(s / "a\\b.html", "y");
+                              },
+                              "site/a\\b.html: collides with"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,11 +17,16 @@ namespace shell {
 namespace {
 
 const std::string kIllustration =
-    "/assets/images/Render 2024-05-01, 10.30.00 (draft), final.d6e5a6b7a00f28e307db895761093a28.png";
+    "/assets/images/Render 2024-05-01, 10.30.00 (draft), "
+    "final.d6e5a6b7a00f28e307db895761093a28.png";
 
-std::string page(std::string_view path) { return std::string(kPageOrigin) + std::string(path); }
+std::string page(std::string_view path) {
+  return std::string(kPageOrigin) + std::string(path);
+}
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 struct Case {
   std::string address;
@@ -174,7 +179,8 @@ const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
       {"/garbage.txt", span_of(kGarbage), 0},
   };
   for (const auto& asset : assets)
-    if (asset.key == key) return &asset;
+    if (asset.key == key)
+      return &asset;
   return nullptr;
 }
 
@@ -201,29 +207,34 @@ TEST(ServePageRequestTest, AnswersManyRequestsAtOnceWithoutSharedState) {
         for (const auto& path : paths)
           bodies[t].push_back(text_of(serve_page_request(table, page(path)).body));
     });
-  for (auto& thread : threads) thread.join();
-  for (const auto& one : bodies) EXPECT_EQ(one, bodies[0]);
+  for (auto& thread : threads)
+    thread.join();
+  for (const auto& one : bodies)
+    EXPECT_EQ(one, bodies[0]);
 }
 
 TEST(RequestPathTextTest, DecodesPercentEscapesAndReplacesBrokenUtf8) {
   const std::pair<std::string, std::string> decode_cases[] = {
-      {"a%20b%2c%2C", "a b,,"}, {"%", "%"}, {"%4", "%4"}, {"%zz%4g", "%zz%4g"},
-      {"%%41", "%A"},           {"%00", std::string(1, '\0')}, {"100%", "100%"}};
-  for (const auto& [in, out] : decode_cases) EXPECT_EQ(percent_decode(in), out) << in;
+      {"a%20b%2c%2C", "a b,,"}, {"%", "%"},     {"%4", "%4"},
+      {"%zz%4g", "%zz%4g"},     {"%%41", "%A"}, {"%00", std::string(1, '\0')},
+      {"100%", "100%"}};
+  for (const auto& [in, out] : decode_cases)
+    EXPECT_EQ(percent_decode(in), out) << in;
 
   const std::pair<std::string, std::string> utf8_cases[] = {
       {"plain", "plain"},
       {"\u0646\u0642\u0634\u0647", "\u0646\u0642\u0634\u0647"},
       {"\xff", "\uFFFD"},
-      {"a\xc3", "a\uFFFD"},                // cut short at the end
-      {"\xc3(", "\uFFFD("},                // broken continuation
-      {"\xf0\x9f\x98", "\uFFFD"},          // one maximal prefix, one replacement
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogates are not characters
-      {"\xc0\xaf", "\uFFFD\uFFFD"},        // overlong
+      {"a\xc3", "a\uFFFD"},                              // cut short at the end
+      {"\xc3(", "\uFFFD("},                              // broken continuation
+      {"\xf0\x9f\x98", "\uFFFD"},                        // one maximal prefix, one replacement
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogates are not characters
+      {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong
       {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"12345678\xe2\x82\xac", "12345678\u20AC"},
   };
-  for (const auto& [in, out] : utf8_cases) EXPECT_EQ(to_utf8_lossy(in), out);
+  for (const auto& [in, out] : utf8_cases)
+    EXPECT_EQ(to_utf8_lossy(in), out);
 }
 
 }  // namespace
