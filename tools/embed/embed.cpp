@@ -76,6 +76,9 @@ class FolderWalk {
   explicit FolderWalk(fs::path root) : m_root(std::move(root)) {}
 
   Result<std::vector<SourceFile>> run() {
+    std::error_code ec;
+    m_root_real = fs::canonical(m_root, ec);
+    if (ec) return error_at(m_root, "cannot open the folder (" + ec.message() + ")");
     std::vector<SourceFile> files;
     if (auto walked = walk(m_root, "", files); !walked)
       return Error{walked.error()};
@@ -134,7 +137,7 @@ class FolderWalk {
   }
 
   fs::path m_root;
-  fs::path m_root_real = fs::canonical(m_root);
+  fs::path m_root_real;
   std::set<fs::path> m_open;
 };
 
