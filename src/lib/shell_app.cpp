@@ -1,33 +1,67 @@
 #include "lib/shell_app.h"
 
+#include "bridge/page_scripts.h"
+#include "bridge/plugins/core_plugins.h"
+#include "context/permissions/permission_data.h"
+#include "lib/task_pool.h"
 #include "webview/origin.h"
 #include "webview/page_request.h"
 
 namespace shell {
 
 ShellApp::ShellApp(AppDescription description, Context context)
-    : m_description(std::move(description)), m_context(std::move(context)) {}
+    : m_context(std::move(context)),
+      m_bridge_transport_script(std::move(description.bridge_transport_script)),
+      m_events(std::make_shared<EventHub>()),
+      m_bridge(std::move(description.invoke_key), m_context.permissions->resolved,
+               std::move(description.command_handler)) {
+  // Plugins of the application come first, then the core ones; their page scripts keep that
+  // order.
+  for (auto& plugin : description.plugins) {
+    if (!plugin->page_script().empty()) m_plugin_scripts.emplace_back(plugin->page_script());
+    m_bridge.register_plugin(std::move(plugin));
+  }
+  CorePluginContext core;
+  core.app_name = m_context.package.name;
+  core.app_version = m_context.settings.version;
+  core.identifier = m_context.settings.identifier;
+  core.events = m_events;
+  core.devtools = m_context.main_window().devtools.value_or(false);
+  for (auto& plugin : make_core_plugins(core)) m_bridge.register_plugin(std::move(plugin));
+}
 
-std::vector<std::string> ShellApp::page_scripts(const WebviewHandle&) {
-  std::vector<std::string> scripts;
-  for (const std::string& script : m_context.global_page_scripts)
-    if (!script.empty()) scripts.push_back(script);
-  return scripts;
+std::vector<std::string> ShellApp::page_scripts(const WebviewHandle& webview) {
+  PageScriptInputs inputs;
+  inputs.window_label = webview.window_label();
+  inputs.webview_label = webview.label();
+  inputs.bridge_transport_script = m_bridge_transport_script;
+  inputs.freeze_prototype = m_context.settings.freeze_prototype;
+  inputs.global_api = m_context.settings.global_script_interface;
+  inputs.plugin_scripts = m_plugin_scripts;
+  inputs.global_page_scripts = m_context.global_page_scripts;
+  return page_script_set(inputs);
 }
 
 void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest request,
-                                     WebviewHandle&, SchemeReplySink reply) {
-  if (scheme == kPageScheme) {
-    reply(serve_page_request(m_context.assets, request.url));
+                                     WebviewHandle& webview, SchemeReplySink reply) {
+  if (scheme == kBridgeScheme) {
+    m_bridge.handle_bridge_request(std::move(request), webview, std::move(reply));
     return;
   }
-  SchemeReply refused;
-  refused.status = 404;
-  reply(std::move(refused));
+  // Decoding a file can take tens of milliseconds for the page bundle: keep it off the UI
+  // thread. The table is immutable and each request owns its buffer.
+  spawn_task([this, url = std::move(request.url), reply = std::move(reply)] {
+    reply(serve_page_request(m_context.assets, url));
+  });
 }
 
-void ShellApp::handle_message(std::string, std::string, WebviewHandle&) {}
+void ShellApp::handle_message(std::string text, std::string source_url, WebviewHandle& webview) {
+  m_bridge.handle_bridge_message(text, source_url, webview);
+}
 
-void ShellApp::webview_created(WebviewHandle&) {}
+void ShellApp::emit_window_event(WebviewHandle& webview, std::string_view name,
+                                 const nlohmann::json& payload) {
+  m_events->emit_event(webview, name, payload);
+}
 
 }  // namespace shell

@@ -1,7 +1,13 @@
 #pragma once
 // The portable application: answers the platform layer's questions (page scripts, scheme
-// requests, posted messages) from the Context and the application description.
+// requests, posted messages) from the Context, the bridge and the plugins.
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "bridge/plugins/event_hub.h"
 #include "context/context.h"
 #include "lib/app_description.h"
 #include "webview/host.h"
@@ -18,11 +24,15 @@ class ShellApp final : public WebviewHost {
   void handle_scheme_request(std::string_view scheme, SchemeRequest request, WebviewHandle& webview,
                              SchemeReplySink reply) override;
   void handle_message(std::string text, std::string source_url, WebviewHandle& webview) override;
-  void webview_created(WebviewHandle& webview) override;
+  void emit_window_event(WebviewHandle& webview, std::string_view name,
+                         const nlohmann::json& payload) override;
 
  private:
-  AppDescription m_description;
   Context m_context;
+  std::string m_bridge_transport_script;
+  std::vector<std::string> m_plugin_scripts;
+  std::shared_ptr<EventHub> m_events;
+  Bridge m_bridge;
 };
 
 }  // namespace shell

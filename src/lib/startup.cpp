@@ -7,6 +7,10 @@
 #include <string>
 
 #include "bridge/invoke_key.h"
+#include "bridge/page_scripts.h"
+#include "lib/app_command.h"
+#include "opener/opener.h"
+#include "opener/system_opener.h"
 #include "context/context.h"
 #include "lib/app_description.h"
 #include "lib/fatal.h"
@@ -51,6 +55,9 @@ Context generate_context_on_large_stack(AssetTable assets) {
 void run() {
   AppDescription description;
   description.invoke_key = make_invoke_key();
+  description.bridge_transport_script = bridge_transport_script(description.invoke_key);
+  description.plugins.push_back(opener::make_opener_plugin(opener::make_system_opener()));
+  description.command_handler = handle_app_command;
 
   Context context = generate_context_on_large_stack(embedded_asset_table());
 

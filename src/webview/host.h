@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "context/context.h"
 #include "lib/result.h"
 #include "webview/scheme.h"
@@ -28,8 +30,9 @@ class WebviewHost {
   virtual void handle_message(std::string text, std::string source_url,
                               WebviewHandle& webview) = 0;
 
-  // The web view exists and its page is about to load.
-  virtual void webview_created(WebviewHandle& webview) = 0;
+  // A window event raised by the platform (file drops), for the page's listeners.
+  virtual void emit_window_event(WebviewHandle& webview, std::string_view name,
+                                 const nlohmann::json& payload) = 0;
 };
 
 // Runs the application: sets up the platform, opens the window of the Context's settings

@@ -100,7 +100,10 @@ std::string emit_permission_data(const ManifestRegistry& registry, const Resolve
   ScopePool scopes;
   std::ostringstream manifests, sets, permissions, grants, plugin_scopes, id_scopes;
 
-  for (const auto& [key, manifest] : registry) {
+  for (const auto& entry : registry) {
+    // Named references, not a structured binding: the lambda below captures the key.
+    const std::string& key = entry.first;
+    const auto& manifest = entry.second;
     int schema = -1;
     if (manifest.global_scope_schema)
       schema = scopes.add(std::vector{*manifest.global_scope_schema});

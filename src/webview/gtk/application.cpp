@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "lib/fatal.h"
+#include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/window_control.h"
 #include "webview/host.h"
 #include "webview/origin.h"
 
@@ -27,8 +29,8 @@ namespace {
 // tracks.
 class GtkWebview final : public WebviewHandle {
  public:
-  GtkWebview(std::string window_label, std::string label)
-      : m_window_label(std::move(window_label)), m_label(std::move(label)) {
+  GtkWebview(std::string window_label, std::string label, WindowButtons buttons)
+      : m_window_label(std::move(window_label)), m_label(std::move(label)), m_window(buttons) {
     g_weak_ref_init(&m_view, nullptr);
   }
   ~GtkWebview() override { g_weak_ref_clear(&m_view); }
@@ -42,6 +44,8 @@ class GtkWebview final : public WebviewHandle {
   std::string window_label() const override { return m_window_label; }
   std::string label() const override { return m_label; }
   bool alive() const override { return static_cast<bool>(view()); }
+  WindowControl& window() override { return m_window; }
+  GtkWindowControl& window_control() { return m_window; }
 
   void eval(std::string script) override {
     run_on_main_thread([this, script = std::move(script)] {
@@ -55,6 +59,7 @@ class GtkWebview final : public WebviewHandle {
   std::string m_window_label;
   std::string m_label;
   mutable GWeakRef m_view;
+  GtkWindowControl m_window;
 };
 
 // Every document gets window.ipc first. Its postMessage hands a text to the native side.
@@ -272,10 +277,15 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   g_object_unref(content);
   if (!app.view) return Error{"the web view could not be created"};
   app.handle->attach(app.view);
+  app.handle->window_control().attach_webview(GTK_WIDGET(app.view));
 
   // Files dropped on the window are the shell's, never the page's: the web view takes no
   // drops at all, so WebKit never navigates to a dropped file.
   gtk_drag_dest_unset(GTK_WIDGET(app.view));
+  if (config.drag_drop_enabled)
+    install_drop_handler(app.window, [](std::string_view name, const nlohmann::json& payload) {
+      g_app.host->emit_window_event(*g_app.handle, name, payload);
+    });
 
   g_signal_connect(app.view, "close", G_CALLBACK(on_close_request), nullptr);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -300,7 +310,6 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
 
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   gtk_widget_show(GTK_WIDGET(app.view));
-  app.host->webview_created(*app.handle);
   webkit_web_view_load_uri(app.view, start_address(config).c_str());
   if (config.focus) gtk_widget_grab_focus(GTK_WIDGET(app.view));
   return {};
@@ -313,6 +322,7 @@ Result<void> create_window(Application& app) {
 
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(app.window);
+  app.handle->window_control().attach_window(window);
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
   gtk_window_set_resizable(window, config.resizable);
@@ -370,7 +380,8 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   g_app.context = &context;
   g_app.host = &host;
   const WindowConfig& config = context.main_window();
-  g_app.handle = std::make_unique<gtk::GtkWebview>(config.label, config.label);
+  g_app.handle = std::make_unique<gtk::GtkWebview>(
+      config.label, config.label, gtk::WindowButtons{config.maximizable, config.minimizable});
 
   for (int signal : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(signal, gtk::on_quit_signal, nullptr);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   g_uris.push_back(nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_move(GTK_WINDOW(window), 0, 0);
   gtk_window_set_default_size(GTK_WINDOW(window), 120, 120);
   GtkWidget* area = gtk_event_box_new();

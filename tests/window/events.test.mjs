@@ -1,0 +1,172 @@
+// Page events, drag regions, the developer-tools hotkey and file drops in the real window.
+
+import assert from 'node:assert/strict';
+import { execFile as execFileCallback, spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
+
+import { Shell } from './harness.mjs';
+
+const execFile = promisify(execFileCallback);
+const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
+  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
+
+async function xdotool(...args) {
+  return (await execFile('xdotool', args)).stdout.trim();
+}
+
+// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
+async function shellWindow(pid) {
+  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
+  return ids.filter(Boolean).at(-1);
+}
+
+async function netWmState(windowId) {
+  return (await execFile('xprop', ['-id', windowId, '_NET_WM_STATE'])).stdout;
+}
+
+// Element centre in page coordinates, for WebDriver pointer actions.
+async function clickAt(shell, selector, clicks) {
+  const element = await shell.session('POST', '/element', { using: 'css selector', value: selector });
+  const origin = { 'element-6066-11e4-a52e-4f735466cecf': Object.values(element)[0] };
+  const actions = [{ type: 'pointerMove', origin, x: 0, y: 0 }];
+  for (let i = 0; i < clicks; ++i) actions.push({ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 });
+  await shell.session('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
+  await shell.session('DELETE', '/actions');
+}
+
+// Counts the page's bridge requests by command, and keeps unhandled rejections.
+const instrument = `
+  window.__bridgeCalls = [];
+  window.__rejections = [];
+  const originalFetch = window.fetch;
+  window.fetch = (url, init) => { window.__bridgeCalls.push(decodeURIComponent(String(url).split('/').pop())); return originalFetch(url, init); };
+  window.addEventListener('unhandledrejection', (event) => window.__rejections.push(String(event.reason)));
+  document.body.insertAdjacentHTML('afterbegin', '<div id="region" data-shell-drag-region style="width:400px;height:160px;background:#1d5f86"><button id="inside" style="margin:40px">inside</button></div>');`;
+
+describe('events, drag regions and the hotkey', { timeout: 120000 }, () => {
+  let shell;
+  let windowId;
+  before(async () => {
+    shell = await Shell.launch();
+    await shell.execute(instrument);
+    windowId = await shellWindow(shell.pid);
+  });
+  after(async () => shell?.close());
+
+  test('a page listens to an event and receives what it emits', async () => {
+    const event = await inPage(shell, `
+      const received = new Promise((resolve) => __SHELL__.event.listen('ping', resolve));
+      await received.constructor.resolve();
+      await new Promise((r) => setTimeout(r, 100));
+      await __SHELL_INTERNALS__.invoke('plugin:event|emit', { event: 'ping', payload: { n: 1 } });
+      return await received;`);
+    assert.equal(event.event, 'ping');
+    assert.deepEqual(event.payload, { n: 1 });
+    assert.equal(typeof event.id, 'number');
+  });
+
+  test('an unregistered listener keeps its record and only warns', async () => {
+    const result = await inPage(shell, `
+      const warnings = [];
+      const warn = console.warn;
+      console.warn = (...a) => { warnings.push(String(a[0])); warn(...a); };
+      let heard = false;
+      const id = await __SHELL_INTERNALS__.invoke('plugin:event|listen', { event: 'pong', target: { kind: 'Any' },
+        handler: __SHELL_INTERNALS__.transformCallback(() => { heard = true; }) });
+      __SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('pong', id);
+      await __SHELL_INTERNALS__.invoke('plugin:event|emit', { event: 'pong', payload: null });
+      await new Promise((r) => setTimeout(r, 300));
+      const record = window.__internal_unstable_listeners_object_id__.pong[id];
+      return { heard, record: Boolean(record), warned: warnings.some((w) => w.startsWith("[SHELL] Couldn't find callback id")) };`);
+    assert.deepEqual(result, { heard: false, record: true, warned: true });
+  });
+
+  test('a double click on a drag region maximizes and restores the window', async () => {
+    const isMaximized = () => inPage(shell, `return await __SHELL_INTERNALS__.invoke('plugin:window|is_maximized', {});`);
+    assert.equal(await isMaximized(), false);
+    await clickAt(shell, '#region', 2);
+    await sleep(700);
+    assert.equal(await isMaximized(), true);
+    assert.match(await netWmState(windowId), /MAXIMIZED/);
+    await clickAt(shell, '#region', 2);
+    await sleep(700);
+    assert.equal(await isMaximized(), false);
+    assert.doesNotMatch(await netWmState(windowId), /MAXIMIZED/);
+  });
+
+  test('a single click on a drag region is refused and a button inside makes no call', async () => {
+    await shell.execute('window.__bridgeCalls.length = 0; window.__rejections.length = 0;');
+    await clickAt(shell, '#inside', 1);
+    await sleep(400);
+    assert.deepEqual(await shell.execute('return window.__bridgeCalls'), []);
+    await clickAt(shell, '#region', 1);
+    await sleep(600);
+    assert.deepEqual(await shell.execute('return window.__rejections'), ['Command plugin:window|start_dragging not allowed by ACL']);
+  });
+
+  test('Ctrl+Shift+I asks for developer tools and none open', async () => {
+    await shell.execute('window.__bridgeCalls.length = 0; window.__rejections.length = 0;');
+    const keys = ['\uE009', '\uE008', 'I'];
+    await shell.session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
+      ...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))] }] });
+    await sleep(800);
+    assert.deepEqual(await shell.execute('return window.__bridgeCalls'), ['plugin:webview|internal_toggle_devtools']);
+    assert.deepEqual(await shell.execute('return window.__rejections'), []);
+    const { stdout } = await execFile('xwininfo', ['-root', '-tree']);
+    assert.doesNotMatch(stdout, /Inspector/i);
+  });
+});
+
+test('a file dropped on the window reaches the page as window events', { timeout: 90000 }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'tarnivo-drop-'));
+  const file = join(folder, 'dropped note.txt');
+  writeFileSync(file, 'dropped');
+  const shell = await Shell.launch();
+  const source = spawn(process.env.SHELL_DRAG_SOURCE, [`file://${encodeURI(file)}`], { stdio: 'ignore' });
+  try {
+    await shell.execute(`window.__drops = [];
+      for (const name of ['shell://drag-enter', 'shell://drag-over', 'shell://drag-drop', 'shell://drag-leave'])
+        __SHELL__.event.listen(name, (event) => window.__drops.push({ name, payload: event.payload }));`);
+    await sleep(500);
+    let sourceId = '';
+    for (let i = 0; i < 50 && !sourceId; ++i) {
+      sourceId = await xdotool('search', '--onlyvisible', '--name', 'drag source').catch(() => '');
+      if (!sourceId) await sleep(100);
+    }
+    const target = await shellWindow(shell.pid);
+    const geometry = async (id) => {
+      const text = await xdotool('getwindowgeometry', '--shell', id.split('\n')[0]);
+      return Object.fromEntries(text.split('\n').map((line) => line.split('=')).map(([k, v]) => [k, Number(v)]));
+    };
+    const from = await geometry(sourceId);
+    const to = await geometry(target);
+    const start = [from.X + 60, from.Y + 60];
+    const end = [to.X + to.WIDTH / 2, to.Y + to.HEIGHT / 2];
+    await xdotool('mousemove', String(start[0]), String(start[1]));
+    await xdotool('mousedown', '1');
+    for (let step = 1; step <= 12; ++step) {
+      const x = Math.round(start[0] + ((end[0] - start[0]) * step) / 12);
+      const y = Math.round(start[1] + ((end[1] - start[1]) * step) / 12);
+      await xdotool('mousemove', String(x), String(y));
+      await sleep(80);
+    }
+    await xdotool('mouseup', '1');
+    await sleep(1000);
+    const drops = await shell.execute('return window.__drops');
+    const names = drops.map((d) => d.name);
+    assert.ok(names.includes('shell://drag-enter'), names.join());
+    const drop = drops.find((d) => d.name === 'shell://drag-drop');
+    assert.ok(drop, names.join());
+    assert.deepEqual(drop.payload.paths, [file]);
+    assert.equal(typeof drop.payload.position.x, 'number');
+    assert.equal(await shell.url(), 'shell://localhost/');
+  } finally {
+    source.kill();
+    await shell.close();
+  }
+});

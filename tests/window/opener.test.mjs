@@ -1,0 +1,81 @@
+// The URL opener end to end: the page asks, GIO launches the user's default handler. The
+// default handlers here are a recorder program that writes down what it was asked to open.
+
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { freshDataHome, Shell } from './harness.mjs';
+
+const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
+  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
+
+function recorderHome() {
+  const home = freshDataHome();
+  const record = join(home, 'opened.txt');
+  mkdirSync(join(home, 'applications'), { recursive: true });
+  mkdirSync(join(home, 'config'), { recursive: true });
+  const script = join(home, 'recorder.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(join(home, 'applications', 'recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n`);
+  writeFileSync(join(home, 'config', 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n');
+  return { home, record, config: join(home, 'config') };
+}
+
+async function recorded(record, count, timeoutMs = 8000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const lines = existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
+    if (lines.length >= count) return lines;
+    await sleep(100);
+  }
+  return existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+describe('opening URLs with the default handler', { timeout: 90000 }, () => {
+  let shell;
+  let recorder;
+  before(async () => {
+    recorder = recorderHome();
+    shell = await Shell.launch({ dataHome: recorder.home, env: { XDG_CONFIG_HOME: recorder.config } });
+  });
+  after(async () => shell?.close());
+
+  test('an admitted URL opens in the default program and resolves with null', async () => {
+    const result = await inPage(shell, `return await __SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.test/course?id=7' });`);
+    assert.equal(result, null);
+    assert.deepEqual(await recorded(recorder.record, 1), ['https://example.test/course?id=7']);
+  });
+
+  test('a URL outside the scope is refused and opens nothing', async () => {
+    for (const url of ['ftp://example.test/file', 'file:///etc/passwd', 'HTTPS://example.test/']) {
+      const result = await inPage(shell, `return await __SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: arguments[0] });`, url);
+      assert.deepEqual(result, { rejected: `Not allowed to open url ${url}` });
+    }
+    const withProgram = await inPage(shell, `return await __SHELL__.opener.openUrl('https://example.test/', 'inAppBrowser');`);
+    assert.deepEqual(withProgram, { rejected: 'Not allowed to open url https://example.test/ with inAppBrowser' });
+    await sleep(1000);
+    assert.equal((await recorded(recorder.record, 1, 0)).length, 1);
+  });
+
+  test('a Ctrl-click on a web link opens it outside the shell', async () => {
+    await shell.execute(`const link = document.createElement('a');
+      link.id = 'outside'; link.href = 'https://example.test/clicked'; link.textContent = 'outside link';
+      link.style = 'display:block;font-size:40px'; document.body.prepend(link);`);
+    const element = await shell.session('POST', '/element', { using: 'css selector', value: '#outside' });
+    const id = Object.values(element)[0];
+    await shell.session('POST', '/actions', { actions: [
+      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE009' }] },
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': id }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }, { type: 'pause', duration: 0 }] },
+    ] });
+    assert.deepEqual((await recorded(recorder.record, 2)).slice(1), ['https://example.test/clicked']);
+    assert.equal(await shell.url(), 'shell://localhost/');
+  });
+});
