@@ -234,18 +234,6 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
   return posted;
 }
 
-std::string bytes_as_json_array(const Bytes& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 4 + 2);
-  text.push_back('[');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) text.push_back(',');
-    text.append(std::to_string(bytes[i]));
-  }
-  text.push_back(']');
-  return text;
-}
-
 }  // namespace
 
 Result<nlohmann::json> parse_page_json(std::string_view text) {

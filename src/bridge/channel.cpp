@@ -9,18 +9,6 @@ namespace {
 
 std::atomic<std::uint32_t> g_next_data_id{0};
 
-std::string bytes_as_json_array(const Bytes& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 4 + 2);
-  text.push_back('[');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) text.push_back(',');
-    text.append(std::to_string(bytes[i]));
-  }
-  text.push_back(']');
-  return text;
-}
-
 bool fits_inline(const ChannelBody& body) {
   if (const auto* bytes = std::get_if<BytesReply>(&body))
     return bytes->bytes.size() <= kMaxInlineBytes;
@@ -63,6 +51,18 @@ class ChannelPlugin final : public Plugin {
 };
 
 }  // namespace
+
+std::string bytes_as_json_array(const Bytes& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 4 + 2);
+  text.push_back('[');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    text.append(std::to_string(bytes[i]));
+  }
+  text.push_back(']');
+  return text;
+}
 
 std::uint32_t next_channel_data_id() {
   return g_next_data_id.fetch_add(1, std::memory_order_relaxed);

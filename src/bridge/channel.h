@@ -56,6 +56,9 @@ class ChannelDataIpcQueue {
 // "window.__SHELL_INTERNALS__.runCallback({id}, {argument})".
 std::string run_callback_script(std::uint32_t id, std::string_view argument);
 
+// Bytes written as a JSON array of numbers 0 to 255, as pages receive them in scripts.
+std::string bytes_as_json_array(const Bytes& bytes);
+
 // A channel to one page callback. An indexed channel numbers its messages and sends its end
 // record when released; the callback channel of a posted message has neither.
 //

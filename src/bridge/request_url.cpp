@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lib/text.h"
 #include "webview/origin.h"
 
 namespace shell {
@@ -19,27 +20,7 @@ constexpr std::array<std::pair<std::string_view, int>, 6> kSpecialSchemes = {{
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
 
 bool forbidden_host_char(unsigned char c) {
   return c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' ||
@@ -137,54 +118,6 @@ bool is_local_origin(const OriginUrl& origin) {
     return true;
   // Same scheme, host and port as the start URL.
   return origin.scheme == kPageScheme && origin.host == "localhost" && !origin.port;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < bytes.size()) {
-    unsigned char lead = at(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    // The longest valid prefix of a broken sequence becomes one replacement character.
-    std::size_t taken = 1;
-    while (taken < length && i + taken < bytes.size()) {
-      unsigned char next = at(i + taken);
-      unsigned char min = taken == 1 ? low : 0x80, max = taken == 1 ? high : 0xBF;
-      if (next < min || next > max) break;
-      ++taken;
-    }
-    if (taken == length)
-      out.append(bytes.substr(i, length));
-    else
-      out.append(kReplacement);
-    i += taken;
-  }
-  return out;
 }
 
 std::string percent_decode_lossy(std::string_view text) { return utf8_lossy(percent_decode(text)); }

@@ -28,9 +28,6 @@ bool is_local_origin(const OriginUrl& origin);
 // sequences that are not UTF-8 become U+FFFD.
 std::string percent_decode_lossy(std::string_view text);
 
-// UTF-8 text with each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // The command of a bridge address: its path without the leading "/", decoded; the query
 // and the fragment are no part of it.
 std::string command_from_url(std::string_view url);

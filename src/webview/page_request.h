@@ -17,10 +17,4 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
 // or its stream does not decode. Every call decodes anew into a buffer of its own.
 std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_view key);
 
-// Each "%" with two hexadecimal digits becomes that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view text);
-
-// The bytes read as UTF-8, each maximal invalid sequence replaced by U+FFFD.
-std::string to_utf8_lossy(std::string_view bytes);
-
 }  // namespace shell

@@ -1,4 +1,5 @@
 #include "bridge/request_url.h"
+#include "lib/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "webview/page_request.h"
+#include "lib/text.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -234,7 +235,7 @@ TEST(RequestPathTextTest, DecodesPercentEscapesAndReplacesBrokenUtf8) {
       {"12345678\xe2\x82\xac", "12345678\u20AC"},
   };
   for (const auto& [in, out] : utf8_cases)
-    EXPECT_EQ(to_utf8_lossy(in), out);
+    EXPECT_EQ(utf8_lossy(in), out);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Decoding of addresses as the shell reads them: percent escapes, then lossy UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Each "%" with two hexadecimal digits becomes that byte; any other "%" stays as it is.
+std::string percent_decode(std::string_view text);
+
+// The bytes read as UTF-8, each maximal invalid sequence replaced by U+FFFD as the Unicode
+// standard recommends.
+std::string utf8_lossy(std::string_view bytes);
+
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace shell
