@@ -3,4 +3,4 @@
 set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)
-xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/roundtrip.mjs" "$build/src/tarnivo" "${COUNT:-2000}"
+SHELL_WINDOW_BINARY="$build/src/tarnivo" xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/roundtrip.mjs" "$build/src/tarnivo" "${COUNT:-2000}"

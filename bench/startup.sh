@@ -3,5 +3,5 @@
 set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)
-xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/startup.mjs" \
+SHELL_WINDOW_BINARY="$build/src/tarnivo" xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/startup.mjs" \
   "$build/src/tarnivo" "$build/bench/bare_webkit" "$here/../expo-dist" "${RUNS:-10}"

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 export const binary = process.env.SHELL_WINDOW_BINARY;
+if (!binary) throw new Error('SHELL_WINDOW_BINARY must name the shell to test');
 export const buildDir = process.env.SHELL_BUILD_DIR ?? '.';
 
 export function freshDataHome() {
@@ -75,6 +76,7 @@ export class Shell {
       });
       shell.sessionId = reply.sessionId;
       shell.pid = findShellPid(dataHome, program);
+      await shell.#waitForStartPage();
       return shell;
     } catch (error) {
       driver.kill();
@@ -97,6 +99,16 @@ export class Shell {
     const json = await reply.json();
     if (!reply.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
     return json.value;
+  }
+
+  // The driver may hand over the view before its start page has finished loading.
+  async #waitForStartPage() {
+    for (let i = 0; i < 200; ++i) {
+      const state = await this.execute('return [location.href, document.readyState]').catch(() => null);
+      if (state && state[0] !== 'about:blank' && state[1] === 'complete') return;
+      await sleep(50);
+    }
+    throw new Error('the start page did not load');
   }
 
   session(method, path, body) {

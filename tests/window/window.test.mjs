@@ -37,6 +37,26 @@ describe('the window main', { timeout: 60000 }, () => {
     assert.deepEqual([width, height], [800, 600]);
   });
 
+  test('does not zoom by keyboard or wheel', async () => {
+    const { execFile } = await import('node:child_process');
+    const xdotool = (...args) =>
+      new Promise((resolve) => execFile('xdotool', args, { timeout: 5000 }, (_, out) => resolve(String(out).trim())));
+    await shell.execute(`window.__zoomInput = 0;
+      addEventListener('keydown', (e) => { if (e.ctrlKey) ++window.__zoomInput; });
+      addEventListener('wheel', (e) => { if (e.ctrlKey) ++window.__zoomInput; });`);
+    const id = (await xdotool('search', '--onlyvisible', '--pid', String(shell.pid), '--name', 'tarnivo')).split('\n').at(-1);
+    await xdotool('windowactivate', '--sync', id);
+    await xdotool('mousemove', '--window', id, '400', '300');
+    await sleep(200);
+    await xdotool('key', 'ctrl+plus', 'ctrl+plus', 'ctrl+equal');
+    await xdotool('keydown', 'ctrl');
+    await xdotool('click', '--repeat', '3', '4');
+    await xdotool('keyup', 'ctrl');
+    await sleep(400);
+    assert.ok((await shell.execute('return window.__zoomInput')) >= 4, 'the input did not reach the page');
+    assert.deepEqual(await shell.execute('return [window.innerWidth, window.devicePixelRatio]'), [800, 1]);
+  });
+
   test('opens no second window for window.open', async () => {
     const opened = await shell.execute('return window.open("shell://localhost/") === null');
     assert.equal(opened, true);
