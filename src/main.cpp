@@ -4,7 +4,7 @@
 #include "lib/startup.h"
 
 int main() {
-  shell::set_current_thread_name("main");
+  shell::set_current_thread_name("main", shell::KernelThreadName::Keep);
   shell::run();
   std::fflush(stdout);
   return 0;

@@ -8,8 +8,12 @@ namespace shell {
 
 [[noreturn]] void fail_fast(std::string_view message) noexcept;
 
+enum class KernelThreadName { Set, Keep };
+
 // Names the calling thread. Reports use the full name; the kernel keeps at most 15 bytes,
-// so it gets a shortened form for tools such as ps and gdb.
-void set_current_thread_name(const char* full_name) noexcept;
+// so it gets a shortened form for tools such as ps and gdb. The main thread keeps its kernel
+// name, which is the name ps and top show for the whole process.
+void set_current_thread_name(const char* full_name,
+                             KernelThreadName kernel = KernelThreadName::Set) noexcept;
 
 }  // namespace shell

@@ -4,7 +4,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <future>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace shell {
@@ -26,6 +28,18 @@ TEST(TaskPoolTest, RunsEveryTaskOffTheCallingThread) {
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return finished == kTasks; });
   EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+TEST(TaskPoolDeathTest, ATaskThatThrowsEndsTheProcessWithAReport) {
+  // The pool's threads do not survive a fork, so the child must start afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        spawn_task([] { throw std::runtime_error("boom"); });
+        // Wait for the task's end of the process; nothing else can wake this.
+        std::promise<void>().get_future().wait();
+      },
+      "thread '.*' \\([0-9]+\\): command task failed: boom");
 }
 
 }  // namespace
