@@ -12,7 +12,7 @@ build: deps
 	@cmake --build --preset $(PRESET)
 
 run: build
-	$(BUILD)/tarnivo
+	$(BUILD)/src/tarnivo
 
 test: build
 	@ctest --preset $(PRESET) -j4
