@@ -317,13 +317,16 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
   BridgeMessage message;
   message.cmd = command_from_url(request.url);
 
+  // Only whether the type parses is decided here; a type the bridge cannot read is refused
+  // with the payload, after every header check, so that a request with several faults is
+  // always refused for the first of them.
   std::string content_type(kContentTypeBytes);
+  std::string content_type_text(kContentTypeBytes);
   if (auto value = request.headers.get("Content-Type"); value && is_printable_header(*value)) {
     auto essence = media_type_essence(*value);
     if (!essence) return refuse("unknown content type");
     content_type = std::move(*essence);
-    if (content_type != kContentTypeJson && content_type != kContentTypeBytes)
-      return refuse("content type " + std::string(trim(*value)) + " is not implemented");
+    content_type_text = std::string(trim(*value));
   }
 
   auto key = required_header(request.headers, {"Shell-Invoke-Key", "missing Shell-Invoke-Key header",
@@ -353,8 +356,10 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
       if (!parsed) return refuse(parsed.error());
       message.payload = std::move(*parsed);
     }
-  } else {
+  } else if (content_type == kContentTypeBytes) {
     message.payload = std::move(request.body);
+  } else {
+    return refuse("content type " + content_type_text + " is not implemented");
   }
 
   message.callback = *callback_id;
@@ -371,6 +376,10 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
 void Bridge::handle_bridge_message(std::string_view text, std::string_view source_url,
                                    WebviewHandle& webview) {
   if (!webview.alive()) return;
+  if (text.size() > kMaxRequestBody) {
+    webview.eval("console.error(" + json_string_literal(kMessageTooLarge) + ")");
+    return;
+  }
   Result<PostedMessage> posted = parse_posted_message(text, source_url);
   if (!posted) {
     webview.eval("console.error(" + json_string_literal("JSON error: " + posted.error()) + ")");
@@ -396,7 +405,7 @@ void Bridge::handle_bridge_message(std::string_view text, std::string_view sourc
           if (channel_allowed)
             Channel(webview, *queue, callback, Channel::Kind::kCallback).send(std::move(bytes));
           else
-            webview.eval(run_callback_script(callback, bytes_as_json_array(bytes.bytes)));
+            webview.eval(callback_script(callback, bytes_as_json_array(bytes.bytes)));
         }
       });
   dispatch_command(std::move(message), webview, std::move(responder));

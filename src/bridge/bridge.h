@@ -21,6 +21,8 @@ class WebviewHandle;
 // Texts of the bridge that tests and the platform layer share.
 inline constexpr std::string_view kMethodNotAllowed = "only POST and OPTIONS are allowed";
 inline constexpr std::string_view kBodyTooLarge = "request body is larger than 64 MiB";
+// A posted message is held whole and parsed at once, so it has the same cap as a body.
+inline constexpr std::string_view kMessageTooLarge = "posted message is larger than 64 MiB";
 inline constexpr std::string_view kInvokeKeyMask = "********************";
 // Posted messages above this size in JSON text are handed over through JSON.parse('…').
 inline constexpr std::size_t kMaxPlainCallbackArgument = 10240;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <exception>
+#include <string>
 #include <thread>
 #include <utility>
+
+#include "lib/fatal.h"
 
 namespace shell {
 namespace {
@@ -18,6 +22,18 @@ asio::thread_pool& pool() {
 
 }  // namespace
 
-void spawn_task(std::function<void()> task) { asio::post(pool(), std::move(task)); }
+void spawn_task(std::function<void()> task) {
+  asio::post(pool(), [task = std::move(task)] {
+    // A task that throws is an internal fault. Left to the pool it would end the process
+    // through std::terminate with no report of ours; end it the way every fatal fault ends.
+    try {
+      task();
+    } catch (const std::exception& error) {
+      fail_fast(std::string("command task failed: ") + error.what());
+    } catch (...) {
+      fail_fast("command task failed with an exception that is not a std::exception");
+    }
+  });
+}
 
 }  // namespace shell

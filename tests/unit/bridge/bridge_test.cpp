@@ -145,6 +145,10 @@ TEST_F(BridgeTest, RefusalsFollowTheOrderOfTheChecks) {
       {{{"Shell-Error", "\x7F"}}, "", "Shell error header value must be a string"},
       {{{"Shell-Error", "0x10"}}, "", "Shell error header value must be a numeric string"},
       {{{"Content-Type", "text/plain"}}, "", "content type text/plain is not implemented"},
+      // A type the bridge cannot read is refused with the payload, after every header check.
+      {{{"Content-Type", "text/plain"}, {"Shell-Invoke-Key", std::nullopt}}, "", "missing Shell-Invoke-Key header"},
+      {{{"Content-Type", "text/plain"}, {"Origin", "null"}}, "", "Origin header is not a valid URL"},
+      {{{"Content-Type", "text/plain"}, {"Shell-Error", "x"}}, "", "Shell error header value must be a numeric string"},
       {{{"Content-Type", "not a type"}, {"Shell-Invoke-Key", std::nullopt}}, "", "unknown content type"},
       {{{"Content-Type", "application/"}}, "", "unknown content type"},
       {{{"Content-Type", "application/json; charset"}}, "", "unknown content type"},
@@ -366,16 +370,45 @@ TEST_F(BridgeTest, MessageWithWrongKeyRunsNoScript) {
 }
 
 TEST_F(BridgeTest, BytesRepliesToMessages) {
-  // The fetch command never answers through a channel, so its bytes come as a JSON array.
-  std::uint32_t id = m_bridge.channel_queue().push(BytesReply{{0, 7, 255}});
-  nlohmann::json message = {{"cmd", "plugin:__SHELL_CHANNEL__|fetch"},
-                            {"callback", 11},
-                            {"error", 12},
-                            {"payload", nullptr},
-                            {"options", {{"headers", {{"Shell-Channel-Id", std::to_string(id)}}}}},
-                            {"__SHELL_INVOKE_KEY__", kTestKey}};
-  m_bridge.handle_bridge_message(message.dump(), "https://elsewhere.example/", m_webview);
-  EXPECT_EQ(m_webview.scripts().back(), "window.__SHELL_INTERNALS__.runCallback(11, [0,7,255])");
+  // The fetch command never answers through a channel, so its bytes come as a JSON array,
+  // through the same callback script as JSON text: past 10240 bytes of text, as JSON.parse.
+  auto array_of = [](std::size_t count, std::string_view item) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text.append(i ? "," : "").append(item);
+    return text + "]";
+  };
+  ASSERT_EQ(array_of(5119, "3").size(), 10239u);
+  struct Case {
+    Bytes bytes;
+    std::string argument;
+  } cases[] = {
+      {{0, 7, 255}, "[0,7,255]"},
+      {Bytes(5119, 3), array_of(5119, "3")},
+      {Bytes(5120, 3), "JSON.parse('" + array_of(5120, "3") + "')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    std::uint32_t id = m_bridge.channel_queue().push(BytesReply{c.bytes});
+    nlohmann::json message = {{"cmd", "plugin:__SHELL_CHANNEL__|fetch"},
+                              {"callback", 11},
+                              {"error", 12},
+                              {"payload", nullptr},
+                              {"options", {{"headers", {{"Shell-Channel-Id", std::to_string(id)}}}}},
+                              {"__SHELL_INVOKE_KEY__", kTestKey}};
+    m_bridge.handle_bridge_message(message.dump(), "https://elsewhere.example/", m_webview);
+    EXPECT_EQ(m_webview.scripts().back(),
+              "window.__SHELL_INTERNALS__.runCallback(11, " + c.argument + ")");
+  }
+}
+
+TEST_F(BridgeTest, MessageOverTheCapIsRefusedUnread) {
+  // Valid JSON padded past the cap: only the size can refuse it.
+  std::string message = posted("plugin:opener|open_url", nullptr, true);
+  message.append(kMaxRequestBody + 1 - message.size(), ' ');
+  m_bridge.handle_bridge_message(message, "shell://localhost/", m_webview);
+  EXPECT_EQ(m_webview.scripts(),
+            std::vector<std::string>{"console.error(\"posted message is larger than 64 MiB\")"});
+  EXPECT_TRUE(m_plugin->calls().empty());
 }
 
 }  // namespace
