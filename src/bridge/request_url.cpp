@@ -98,7 +98,8 @@ std::optional<OriginUrl> parse_origin_url(std::string_view text) {
     url.host = percent_decode(host);
     std::transform(url.host.begin(), url.host.end(), url.host.begin(), lower);
     if (url.host.empty() && url.scheme != "file") return std::nullopt;
-    if (url.host.front() != '[' &&
+    // A file URL may have an empty host ("file://"), which has no first character to read.
+    if (!url.host.empty() && url.host.front() != '[' &&
         std::any_of(url.host.begin(), url.host.end(),
                     [](char c) { return forbidden_host_char(static_cast<unsigned char>(c)); }))
       return std::nullopt;

@@ -29,6 +29,8 @@ TEST(RequestUrlTest, OnlyTheShellsOwnOriginsAreLocal) {
       {"ipc://localhost", false},
       {"ftp://shell.localhost", false},
       {"data:text/html,shell.localhost", false},
+      {"file://", false},
+      {"file:///shell.localhost", false},
   };
   for (const auto& c : cases) {
     auto url = parse_origin_url(c.origin);
