@@ -12,6 +12,10 @@
 
 namespace shell {
 
+// The largest file the shell will decode (the biggest real one is a 9 MB script bundle). It
+// keeps a damaged table from making one request claim unbounded memory.
+inline constexpr std::size_t kMaxEmbeddedFileSize = std::size_t{256} << 20;
+
 struct EmbeddedAsset {
   std::string_view key;
   std::span<const std::uint8_t> brotli;

@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -27,26 +28,24 @@ struct DecoderDeleter {
 
 }  // namespace
 
-std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_view key) {
-  if (!assets.find)
-    return std::nullopt;
-  const EmbeddedAsset* asset = assets.find(key);
-  if (!asset)
-    return std::nullopt;
-
+std::optional<Bytes> decode_embedded_stream(std::span<const std::uint8_t> stream,
+                                            std::size_t size_hint, std::size_t limit) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder)
     return std::nullopt;
-  // The size hint makes the usual case a single pass into an exact buffer; a wrong hint only
-  // costs growth, because the stream decides where the file ends.
-  Bytes out(asset->decoded_size > 0 ? asset->decoded_size : asset->brotli.size() * 4 + 64);
-  std::size_t available_in = asset->brotli.size();
-  const std::uint8_t* next_in = asset->brotli.data();
+  // The size hint makes the usual case a single pass into an exact buffer. It is trusted only
+  // up to a first slice: a damaged table could claim any size, and an allocation the system
+  // refuses ends the process, so memory has to follow what the stream really yields.
+  constexpr std::size_t kFirstSlice = std::size_t{16} << 20;
+  std::size_t initial = size_hint;
+  if (initial == 0)
+    initial = stream.size() < kFirstSlice / 4 ? stream.size() * 4 + 64 : kFirstSlice;
+  Bytes out(std::min({initial, kFirstSlice, limit}));
+  std::size_t available_in = stream.size();
+  const std::uint8_t* next_in = stream.data();
   std::size_t produced = 0;
   for (;;) {
-    if (produced == out.size())
-      out.resize(out.size() * 2 + 64);
     std::size_t available_out = out.size() - produced;
     std::uint8_t* next_out = out.data() + produced;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
@@ -54,14 +53,26 @@ std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_
     produced = static_cast<std::size_t>(next_out - out.data());
     if (result == BROTLI_DECODER_RESULT_SUCCESS)
       break;
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
-      continue;
-    return std::nullopt;  // an error, or a stream cut short
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+      return std::nullopt;  // an error, or a stream cut short
+    if (out.size() >= limit)
+      return std::nullopt;  // a damaged stream that would not stop growing
+    // Doubling, written so that it can neither overflow nor pass the limit.
+    out.resize(out.size() + std::min(out.size() + 64, limit - out.size()));
   }
   if (available_in != 0)
     return std::nullopt;  // bytes after the end of the stream
   out.resize(produced);
   return out;
+}
+
+std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_view key) {
+  if (!assets.find)
+    return std::nullopt;
+  const EmbeddedAsset* asset = assets.find(key);
+  if (!asset)
+    return std::nullopt;
+  return decode_embedded_stream(asset->brotli, asset->decoded_size, kMaxEmbeddedFileSize);
 }
 
 SchemeReply serve_page_request(const AssetTable& assets, std::string_view address) {

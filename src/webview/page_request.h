@@ -1,7 +1,9 @@
 #pragma once
 // Serving the embedded front-end files under the page origin.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,11 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
 // The decoded bytes of the file stored exactly under the key; nothing when the key is absent
 // or its stream does not decode. Every call decodes anew into a buffer of its own.
 std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_view key);
+
+// One stored stream decoded into a buffer of its own; nothing when it fails to decode, has
+// bytes after its end, or would decode to more than `limit` bytes. `size_hint` only sizes the
+// first buffer.
+std::optional<Bytes> decode_embedded_stream(std::span<const std::uint8_t> stream,
+                                            std::size_t size_hint, std::size_t limit);
 
 }  // namespace shell

@@ -1,13 +1,15 @@
 #include "webview/page_request.h"
-#include "lib/text.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lib/text.h"
 #include "webview/origin.h"
 
 namespace shell {
@@ -178,6 +180,9 @@ const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
       {"/cut.txt", span_of(kCut), 100000},
       {"/trailing.txt", span_of(kTrailing), 100000},
       {"/garbage.txt", span_of(kGarbage), 0},
+      // A damaged table may claim any size; only the stream may decide what is allocated.
+      {"/huge-hint.txt", span_of(kGood), SIZE_MAX},
+      {"/half-huge-hint.txt", span_of(kGood), SIZE_MAX / 2 + 1},
   };
   for (const auto& asset : assets)
     if (asset.key == key)
@@ -191,10 +196,40 @@ TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
   EXPECT_EQ(lookup_embedded_file(table, "/good.txt")->size(), 100000u);
   for (const char* key : {"/cut.txt", "/trailing.txt", "/garbage.txt", "/missing.txt"})
     EXPECT_FALSE(lookup_embedded_file(table, key)) << key;
+  for (const char* key : {"/huge-hint.txt", "/half-huge-hint.txt"}) {
+    const auto bytes = lookup_embedded_file(table, key);
+    ASSERT_TRUE(bytes) << key;
+    EXPECT_EQ(text_of(*bytes), std::string(100000, 'x')) << key;
+  }
 
   const SchemeReply reply = serve_page_request(table, page("/cut.txt"));
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(text_of(reply.body), "<!DOCTYPE html><p>start</p>");
+}
+
+TEST(DecodeEmbeddedStreamTest, NeverDecodesPastTheLimit) {
+  const std::string empty = compress("");
+  struct Limited {
+    const std::string* stream;
+    std::size_t hint;
+    std::size_t limit;
+    std::optional<std::size_t> size;  // nothing: refused
+  };
+  const Limited cases[] = {
+      {&kGood, 100000, 100000, 100000},
+      {&kGood, 0, 100000, 100000},
+      {&kGood, 100000, 99999, std::nullopt},
+      {&kGood, 0, 1000, std::nullopt},
+      {&kGood, SIZE_MAX, 64, std::nullopt},
+      {&empty, 0, 0, 0},
+      {&empty, SIZE_MAX, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = decode_embedded_stream(span_of(*c.stream), c.hint, c.limit);
+    ASSERT_EQ(bytes.has_value(), c.size.has_value()) << c.hint << " " << c.limit;
+    if (bytes)
+      EXPECT_EQ(bytes->size(), *c.size);
+  }
 }
 
 TEST(ServePageRequestTest, AnswersManyRequestsAtOnceWithoutSharedState) {
