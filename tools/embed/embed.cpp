@@ -8,6 +8,7 @@
 // compressed streams are kept in "<prefix>.cache/" by content digest, so touching one file
 // recompresses one file.
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 
@@ -78,7 +79,8 @@ class FolderWalk {
   Result<std::vector<SourceFile>> run() {
     std::error_code ec;
     m_root_real = fs::canonical(m_root, ec);
-    if (ec) return error_at(m_root, "cannot open the folder (" + ec.message() + ")");
+    if (ec)
+      return error_at(m_root, "cannot open the folder (" + ec.message() + ")");
     std::vector<SourceFile> files;
     if (auto walked = walk(m_root, "", files); !walked)
       return Error{walked.error()};
@@ -180,6 +182,26 @@ Result<Bytes> compress(const Bytes& content) {
   return out;
 }
 
+// A cached stream is trusted only when it still decodes to exactly the file: a cache file cut
+// short by a full disk, or left by another build, would otherwise go into every later build
+// and that file would quietly never be served.
+bool decodes_to(const Bytes& stream, const Bytes& content) {
+  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!decoder)
+    return false;
+  Bytes out(content.size() + 1, '\0');  // the spare byte reveals a stream that runs longer
+  std::size_t available_in = stream.size();
+  const auto* next_in = reinterpret_cast<const std::uint8_t*>(stream.data());
+  std::size_t available_out = out.size();
+  auto* next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+      decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
+  BrotliDecoderDestroyInstance(decoder);
+  const std::size_t produced = out.size() - available_out;
+  return result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0 &&
+         produced == content.size() && std::equal(content.begin(), content.end(), out.begin());
+}
+
 // Quality 11 is slow on large bundles, so streams are reused from the cache by content digest
 // and the rest are compressed on all cores.
 Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
@@ -191,7 +213,7 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
     for (std::size_t i = next++; i < streams.size(); i = next++) {
       Stream& stream = streams[i];
       const fs::path cached = cache / (stream.digest_hex + ".br");
-      if (auto hit = read_file(cached); hit && !hit->empty()) {
+      if (auto hit = read_file(cached); hit && decodes_to(*hit, *stream.content)) {
         stream.compressed = std::move(*hit);
         continue;
       }
@@ -202,8 +224,16 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
       }
       stream.compressed = std::move(*compressed);
       const fs::path partial = cached.string() + ".part";
-      std::ofstream(partial, std::ios::binary) << stream.compressed;
-      fs::rename(partial, cached, ec);
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+      out << stream.compressed;
+      out.close();
+      // Each thread keeps its own error code: the cache is only an aid, and a stream that
+      // cannot be kept there is simply compressed again next time.
+      std::error_code kept;
+      if (out)
+        fs::rename(partial, cached, kept);
+      else
+        fs::remove(partial, kept);
     }
   };
   const unsigned thread_count =

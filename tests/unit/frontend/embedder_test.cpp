@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,54 @@ TEST_F(EmbedderTest, LeavesUnchangedOutputsUntouched) {
   EXPECT_EQ(fs::last_write_time(m_dir / "table.bin"), before);
   EXPECT_EQ(fs::last_write_time(m_dir / "table_table.cpp"), table_before);
 }
+
+// The compressed-stream cache outlives builds, so a damaged entry must cost a recompression,
+// never a wrong stream in the executable.
+struct CacheDamage {
+  const char* name;
+  void (*damage)(std::vector<fs::path>& entries);
+};
+
+class EmbedderCacheTest : public EmbedderTest, public testing::WithParamInterface<CacheDamage> {};
+
+TEST_P(EmbedderCacheTest, RecompressesDamagedCacheEntries) {
+  write("index.html", "<!DOCTYPE html><p>" + std::string(3000, 'i') + "</p>");
+  write("app.js", std::string(20000, 'j') + "k");
+  ASSERT_EQ(embed("clean").status, 0);
+  ASSERT_EQ(embed().status, 0);
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(m_dir / "table.cache"))
+    entries.push_back(entry.path());
+  ASSERT_EQ(entries.size(), 2u);
+  GetParam().damage(entries);
+
+  const EmbedRun run = embed();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read(m_dir / "table.bin"), read(m_dir / "clean.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, EmbedderCacheTest,
+                         testing::Values(CacheDamage{"CutShort",
+                                                     [](std::vector<fs::path>& entries) {
+                                                       for (const auto& entry : entries)
+                                                         fs::resize_file(entry,
+                                                                         fs::file_size(entry) / 2);
+                                                     }},
+                                         CacheDamage{"Emptied",
+                                                     [](std::vector<fs::path>& entries) {
+                                                       for (const auto& entry : entries)
+                                                         fs::resize_file(entry, 0);
+                                                     }},
+                                         CacheDamage{"AnotherFilesStream",
+                                                     [](std::vector<fs::path>& entries) {
+                                                       const std::string first = read(entries[0]);
+                                                       const std::string second = read(entries[1]);
+                                                       std::ofstream(entries[0], std::ios::binary)
+                                                           << second;
+                                                       std::ofstream(entries[1], std::ios::binary)
+                                                           << first;
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFolder {
   const char* name;
