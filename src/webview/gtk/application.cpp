@@ -90,12 +90,17 @@ bool is_printable(std::string_view value) {
   return true;
 }
 
-void finish_request(WebKitURISchemeRequest* request, const SchemeReply& reply) {
-  GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
+void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
+  // The stream takes the body over without a copy: the page bundle alone is megabytes.
+  const auto size = static_cast<gint64>(reply.body.size());
+  auto* body = new Bytes(std::move(reply.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer data) { delete static_cast<Bytes*>(data); },
+                                             body);
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(reply.body.size())));
+  auto response =
+      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -143,7 +148,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   g_app.host->handle_scheme_request(
       scheme, std::move(scheme_request), *g_app.handle,
       [owned](SchemeReply reply) {
-        run_on_main_thread([owned, reply = std::move(reply)] { finish_request(owned.get(), reply); });
+        run_on_main_thread([owned, reply = std::move(reply)]() mutable {
+          finish_request(owned.get(), std::move(reply));
+        });
       });
 }
 
