@@ -8,9 +8,15 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 
-#include <future>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -56,25 +62,92 @@ std::string file_uri(const std::string& path) {
 }
 
 // Runs `launch` with the display's launch context, so that the opened program is allowed to
-// come to the front. That context belongs to the UI thread, so the launch runs there and the
-// worker waits for it. When no loop runs (no GTK, as in tests), GLib runs the work at once on
-// the calling thread; there is no display then, and the launch goes without a context.
-template <class Launch>
+// come to the front. That context belongs to the UI thread, so the launch is offered to it and
+// the worker waits. The UI thread may be busy for long, may never run the offer (it is dropped
+// when the loop goes away), or may itself be waiting for this worker: so the worker waits only
+// a while, then takes the launch back and runs it without a context. Exactly one side runs it,
+// and every path ends in an answer. Called on the UI thread, the offer runs at once; when no
+// loop runs at all (no GTK, as in tests), GLib runs it at once on the calling thread, and with
+// no display the launch goes without a context.
+using Launch = std::function<Result<void>(GAppLaunchContext*)>;
+
+constexpr std::chrono::seconds kUiThreadPatience{2};
+
+class LaunchHandoff {
+ public:
+  // True for the one side that may run the launch.
+  bool claim() {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Offered) return false;
+    m_state = State::Running;
+    return true;
+  }
+  void finish(Result<void> result) {
+    std::lock_guard lock(m_mutex);
+    m_result = std::move(result);
+    m_state = State::Done;
+    m_changed.notify_all();
+  }
+  // The UI thread will never run the offer.
+  void abandon() {
+    std::lock_guard lock(m_mutex);
+    m_abandoned = true;
+    m_changed.notify_all();
+  }
+  // Waits until the UI thread has taken the offer, dropped it, or `patience` has passed.
+  void wait_for_ui(std::chrono::steady_clock::duration patience) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, patience, [&] { return m_state != State::Offered || m_abandoned; });
+  }
+  // The result of a launch that the UI thread took.
+  Result<void> wait_done() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_state == State::Done; });
+    return std::move(*m_result);
+  }
+
+ private:
+  enum class State { Offered, Running, Done };
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  State m_state = State::Offered;
+  bool m_abandoned = false;
+  std::optional<Result<void>> m_result;
+};
+
+// Tells the waiting worker when the last copy of the offer is gone, run or not.
+struct OfferGone {
+  std::shared_ptr<LaunchHandoff> handoff;
+  ~OfferGone() { handoff->abandon(); }
+};
+
 Result<void> launch_on_ui_thread(Launch launch) {
-  std::promise<Result<void>> done;
-  std::future<Result<void>> result = done.get_future();
-  gtk::run_on_main_thread([&] {
-    GObjectPtr<GAppLaunchContext> context;
-    if (GdkDisplay* display = gdk_display_get_default())
-      context = GObjectPtr<GAppLaunchContext>::adopt(
-          G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
-    done.set_value(launch(context.get()));
+  auto handoff = std::make_shared<LaunchHandoff>();
+  auto shared_launch = std::make_shared<const Launch>(std::move(launch));
+  gtk::run_on_main_thread([handoff, shared_launch, gone = std::make_shared<OfferGone>(handoff)] {
+    if (!handoff->claim()) return;
+    Result<void> result;
+    try {
+      GObjectPtr<GAppLaunchContext> context;
+      if (GdkDisplay* display = gdk_display_get_default())
+        context = GObjectPtr<GAppLaunchContext>::adopt(
+            G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+      result = (*shared_launch)(context.get());
+    } catch (const std::exception& fault) {
+      result = Error{fault.what()};
+    } catch (...) {
+      result = Error{"the launch failed"};
+    }
+    handoff->finish(std::move(result));
   });
-  return result.get();
+  handoff->wait_for_ui(kUiThreadPatience);
+  if (handoff->claim())
+    return (*shared_launch)(nullptr);
+  return handoff->wait_done();
 }
 
 Result<void> launch_default_for_uri(const std::string& uri) {
-  return launch_on_ui_thread([&](GAppLaunchContext* context) -> Result<void> {
+  return launch_on_ui_thread([uri](GAppLaunchContext* context) -> Result<void> {
     GError* raw = nullptr;
     if (g_app_info_launch_default_for_uri(uri.c_str(), context, &raw))
       return {};
@@ -84,10 +157,12 @@ Result<void> launch_default_for_uri(const std::string& uri) {
 }
 
 Result<void> launch_app(GAppInfo* app, const std::string& uri) {
-  return launch_on_ui_thread([&](GAppLaunchContext* context) -> Result<void> {
+  // The offer may outlive this call, so it holds its own reference to the program.
+  auto owned = GObjectPtr<GAppInfo>::adopt(G_APP_INFO(g_object_ref(app)));
+  return launch_on_ui_thread([owned, uri](GAppLaunchContext* context) -> Result<void> {
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
     GError* raw = nullptr;
-    if (g_app_info_launch_uris(app, &uris, context, &raw))
+    if (g_app_info_launch_uris(owned.get(), &uris, context, &raw))
       return {};
     ErrorPtr error(raw);
     return os_error(error.get());

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <glib.h>
 #include <sstream>
 #include <thread>
 
@@ -114,6 +116,27 @@ TEST_F(SystemOpenerTest, ShowingItemsWithoutABusOpensTheirFolder) {
       m_opener->show_items((s_root / "folder").string(), {(s_root / "folder/item").string()});
   ASSERT_TRUE(shown) << shown.error();
   EXPECT_EQ(recorded_paths(1), std::vector<std::string>{(s_root / "folder").string()});
+}
+
+// The UI thread owns the main context but does not run it, as when it is busy or is itself
+// waiting for the worker: the launch must still happen and answer instead of hanging.
+TEST_F(SystemOpenerTest, OpensWhileTheUiThreadDoesNotRunItsLoop) {
+  ASSERT_TRUE(g_main_context_acquire(nullptr));
+  std::future<Result<void>> opened = std::async(std::launch::async, [this] {
+    return m_opener->open("https://example.test/busy", std::nullopt);
+  });
+  // Only a guard against hanging this test program: a stuck opener never answers at all.
+  bool answered = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  g_main_context_release(nullptr);
+  // Whatever was left for the UI thread runs now, so that a stuck worker is let go.
+  while (opened.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    g_main_context_iteration(nullptr, FALSE);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_TRUE(answered) << "the opener waited for a UI thread that never ran its loop";
+  Result<void> result = opened.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(recorded(1), std::vector<std::string>{"https://example.test/busy"});
 }
 
 TEST_F(SystemOpenerTest, ReportsTheSystemMessageWithItsCode) {
