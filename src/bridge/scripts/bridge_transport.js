@@ -12,21 +12,33 @@
   // it is reloaded, so each message is not tried twice.
   let customProtocolIpcFailed = false;
 
+  // This script runs before any script of the page, so these are still the browser's own. Page
+  // code may later replace fetch, Headers' methods, JSON or prototype members; the key must
+  // never pass through anything it could have replaced, or the page could read it there.
+  const apply = Reflect.apply;
+  const createObject = Object.create;
+  const nativeFetch = window.fetch;
+  const NativeHeaders = window.Headers;
+  const headerEntries = NativeHeaders.prototype.entries;
+  const transportHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
+  const keyMember = ',"__SHELL_INVOKE_KEY__":' + JSON.stringify(invokeKey) + '}';
+
   function internals() {
     return window.__SHELL_INTERNALS__;
   }
 
   function sendByPostMessage(message) {
     const { cmd, callback, error, payload, options } = message;
+    // The serialiser sees the message without the key; the key member is appended to its text,
+    // giving the same text as serialising the whole object, where it is the last member.
     const { data } = processIpcMessage({
       cmd,
       callback,
       error,
       options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
       payload,
-      __SHELL_INVOKE_KEY__: invokeKey,
     });
-    window.ipc.postMessage(data);
+    window.ipc.postMessage(('' + data).slice(0, -1) + keyMember);
   }
 
   function readBody(response) {
@@ -44,13 +56,26 @@
   function sendByRequest(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
-    const headers = new Headers((options && options.headers) || {});
-    headers.set('Content-Type', contentType);
-    headers.set('Shell-Callback', String(callback));
-    headers.set('Shell-Error', String(error));
-    headers.set('Shell-Invoke-Key', invokeKey);
+    // A prototype-less record: fetch reads it member by member, with no iterator, getter or
+    // method of the page on the way. The caller's headers go through a Headers first so that
+    // names match the transport's own without regard to case.
+    const headers = createObject(null);
+    const callerHeaders = new NativeHeaders((options && options.headers) || {});
+    for (const [name, value] of apply(headerEntries, callerHeaders, [])) {
+      if (!transportHeaders.includes(name)) {
+        headers[name] = value;
+      }
+    }
+    headers['Content-Type'] = contentType;
+    headers['Shell-Callback'] = '' + callback;
+    headers['Shell-Error'] = '' + error;
+    headers['Shell-Invoke-Key'] = invokeKey;
+    const init = createObject(null);
+    init.method = 'POST';
+    init.body = data;
+    init.headers = headers;
 
-    fetch(internals().convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
+    apply(nativeFetch, window, [internals().convertFileSrc(cmd, 'ipc'), init])
       .then((response) => {
         const target = response.headers.get('Shell-Response') === 'ok' ? callback : error;
         return readBody(response).then((body) => ({ target, body }));

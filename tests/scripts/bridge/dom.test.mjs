@@ -8,10 +8,10 @@ const MAXIMIZE = 'ipc://localhost/plugin%3Awindow%7Cinternal_toggle_maximize';
 const ATTRIBUTE = 'data-shell-drag-region';
 
 // Builds a chain from the outermost element inwards; the last one is the event's target.
-function chain(...specs) {
+function chain(...entries) {
   let parent = null;
-  for (const spec of specs) {
-    parent = spec === 'text' ? { parent } : new FakeElement(spec[0], spec[1] || {}, parent);
+  for (const entry of entries) {
+    parent = entry === 'text' ? { parent } : new FakeElement(entry[0], entry[1] || {}, parent);
   }
   return parent;
 }

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { createPage, dump } from './page.mjs';
+import { createPage, dump, settle } from './page.mjs';
 
 describe('page globals', () => {
   const locked = [
@@ -156,4 +156,108 @@ describe('frames', () => {
     assert.equal(page.run('typeof window.__SHELL_INTERNALS__'), 'undefined');
     assert.equal(page.run('typeof window.__SHELL__'), 'undefined');
   });
+});
+
+// Page code may replace what the transport calls after it has loaded; none of that may see
+// the key. Each hook hands what it receives to __note, which the test then searches.
+describe('the invoke key and page hooks', () => {
+  const requestHooks = [
+    {
+      name: 'a replaced fetch',
+      code: `window.fetch = (url, init) => { __note(url, init); return new Promise(() => {}); };`,
+    },
+    {
+      name: 'a replaced Headers set',
+      code: `const set = Headers.prototype.set;
+        Headers.prototype.set = function (name, value) { __note(name, value);
+          return set.call(this, name, value); };`,
+    },
+    {
+      name: 'a replaced Headers iterator',
+      code: `const it = Headers.prototype[Symbol.iterator];
+        Headers.prototype[Symbol.iterator] = function () { __note(this); return it.call(this); };`,
+    },
+    {
+      name: 'a getter on Object.prototype that fetch reads',
+      code: `Object.defineProperty(Object.prototype, 'signal',
+        { get() { __note(this); return undefined; }, configurable: true });`,
+    },
+  ];
+  const fallbackHooks = [
+    {
+      name: 'a replaced ArrayBuffer.isView',
+      code: `const isView = ArrayBuffer.isView;
+        ArrayBuffer.isView = (value) => { __note(value); return isView(value); };`,
+    },
+    {
+      name: 'a replaced JSON.stringify',
+      code: `const stringify = JSON.stringify;
+        JSON.stringify = (...args) => { __note(...args); return stringify(...args); };`,
+    },
+    {
+      name: 'an instanceof hook on Map',
+      code: `Object.defineProperty(Map, Symbol.hasInstance,
+        { value: (value) => { __note(value); return false; } });`,
+    },
+    {
+      name: 'a toJSON on Object.prototype',
+      code: `Object.prototype.toJSON = function () { __note(this); return this; };`,
+    },
+    {
+      name: 'a wire-form member on Object.prototype',
+      code: `Object.prototype.__SHELL_TO_IPC_KEY__ = function () { __note(this); return 0; };`,
+    },
+  ];
+
+  // Searches what the hooks saw, with this realm's own functions, which no hook touched.
+  function sawKey(values) {
+    const seen = new Set();
+    const queue = [...values];
+    while (queue.length) {
+      const value = queue.shift();
+      if (typeof value === 'string') {
+        if (value.includes(dump.key)) return true;
+        continue;
+      }
+      if (value === null || typeof value !== 'object' || seen.has(value)) continue;
+      seen.add(value);
+      if (value instanceof Headers) queue.push(...Headers.prototype.values.call(value));
+      for (const name of Reflect.ownKeys(value)) {
+        const descriptor = Object.getOwnPropertyDescriptor(value, name);
+        if ('value' in descriptor) queue.push(descriptor.value);
+      }
+    }
+    return false;
+  }
+
+  function hookedPage(code) {
+    const page = createPage();
+    const noted = [];
+    page.context.__note = (...values) => noted.push(...values);
+    page.run(`(() => { ${code} })()`);
+    return { page, noted };
+  }
+
+  for (const { name, code } of requestHooks) {
+    test(`a request never shows the key to ${name}`, () => {
+      const { page, noted } = hookedPage(code);
+      page.run("window.__SHELL_INTERNALS__.invoke('cmd', { a: 1 }, { headers: { 'X-A': 'b' } })");
+      assert.equal(sawKey(noted), false);
+    });
+  }
+
+  for (const { name, code } of [...requestHooks, ...fallbackHooks]) {
+    test(`a posted message never shows the key to ${name}`, async () => {
+      const page = createPage();
+      page.run("window.__SHELL_INTERNALS__.invoke('first')");
+      page.requests[0].fail();
+      await settle();
+      const noted = [];
+      page.context.__note = (...values) => noted.push(...values);
+      page.run(`(() => { ${code} })()`);
+      page.run("window.__SHELL_INTERNALS__.invoke('second', { a: new Map([['k', 1]]) })");
+      assert.equal(sawKey(noted), false);
+      assert.equal(page.posted.length, 2);
+    });
+  }
 });

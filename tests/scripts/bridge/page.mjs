@@ -69,17 +69,19 @@ class FakeEventTarget {
   }
 }
 
-// One pending reply per request; a test settles it with respond() or fail().
+// One pending reply per request; a test settles it with respond() or fail(). The options are
+// read through a Request, as a browser's fetch reads them: member by member, prototype included.
 function makeFetch(requests) {
   return (url, init) => {
     let settle;
     const promise = new Promise((resolve, reject) => {
       settle = { resolve, reject };
     });
+    const read = new Request(url, init);
     requests.push({
       url,
-      method: init.method,
-      headers: init.headers,
+      method: read.method,
+      headers: read.headers,
       body: init.body,
       respond: (body, { status = 200, headers = {} } = {}) =>
         settle.resolve(new Response(body, { status, headers })),
@@ -113,7 +115,8 @@ export function createPage({ scripts = dump.set, readyState = 'loading', withIpc
       },
     },
     fetch: makeFetch(requests),
-    Headers,
+    // A class of the page's own, so that a page replacing its methods changes no other page.
+    Headers: class extends Headers {},
     URL,
     setInterval: (fn) => {
       const id = nextTimer++;
