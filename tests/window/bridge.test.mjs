@@ -117,16 +117,35 @@ describe('bridge in the window', { timeout: 90000 }, () => {
   });
 
   test('when the request channel fails the posted-message path answers', async () => {
+    // This page's content-security policy lets it fetch from its own origin only, so every
+    // request to the bridge's scheme fails.
+    await shell.session('POST', '/url', { url: 'shell://localhost/connect-self.html' });
     const result = await inPage(shell, `
       const warnings = [];
       const warn = console.warn;
       console.warn = (...a) => { warnings.push(String(a[0])); warn(...a); };
-      window.fetch = () => Promise.reject(new TypeError('blocked'));
       const first = await __SHELL_INTERNALS__.invoke('greet', { name: 'World' });
       const second = await __SHELL_INTERNALS__.invoke('greet', { name: 'again' });
       return { first, second, warnings };`);
     assert.equal(result.first, greeting);
     assert.equal(result.second, "Hello, again! You've been greeted from the shell!");
     assert.equal(result.warnings.filter((w) => w.includes('IPC custom protocol failed')).length, 1);
+  });
+
+  test('page code that replaces the message handler never sees the posted text', async () => {
+    const result = await inPage(shell, `
+      const seen = [];
+      const handler = window.webkit.messageHandlers.ipc;
+      try { handler.postMessage = (text) => seen.push(text); } catch {}
+      try { Object.defineProperty(window, 'webkit', { value: { messageHandlers: { ipc: { postMessage: (t) => seen.push(t) } } } }); } catch {}
+      const apply = Reflect.apply;
+      Reflect.apply = (f, self, args) => { seen.push(String(args[0])); return apply(f, self, args); };
+      try {
+        return { greeting: await __SHELL_INTERNALS__.invoke('greet', { name: 'World' }), seen };
+      } finally {
+        Reflect.apply = apply;
+      }`);
+    assert.equal(result.greeting, greeting);
+    assert.deepEqual(result.seen.filter((text) => text.includes('__SHELL_INVOKE_KEY__')), []);
   });
 });

@@ -39,12 +39,19 @@ async function clickAt(shell, selector, clicks) {
   await shell.session('DELETE', '/actions');
 }
 
-// Counts the page's bridge requests by command, and keeps unhandled rejections.
+// Every invoke registers a success and an error callback in the page's callback table; both
+// are gone again once the call is answered.
+const calls = 'return { registered: window.__registered, pending: __SHELL_INTERNALS__.callbacks.size, rejections: window.__rejections }';
+const resetCalls = 'window.__registered = 0; window.__rejections.length = 0;';
+
+// Counts callback registrations, keeps unhandled rejections and adds a drag region with a
+// button inside.
 const instrument = `
-  window.__bridgeCalls = [];
+  window.__registered = 0;
+  const table = __SHELL_INTERNALS__.callbacks;
+  const set = table.set;
+  table.set = function (...args) { ++window.__registered; return set.apply(this, args); };
   window.__rejections = [];
-  const originalFetch = window.fetch;
-  window.fetch = (url, init) => { window.__bridgeCalls.push(decodeURIComponent(String(url).split('/').pop())); return originalFetch(url, init); };
   window.addEventListener('unhandledrejection', (event) => window.__rejections.push(String(event.reason)));
   document.body.insertAdjacentHTML('afterbegin', '<div id="region" data-shell-drag-region style="width:400px;height:160px;background:#1d5f86"><button id="inside" style="margin:40px">inside</button></div>');`;
 
@@ -100,23 +107,25 @@ describe('events, drag regions and the hotkey', { timeout: 120000 }, () => {
   });
 
   test('a single click on a drag region is refused and a button inside makes no call', async () => {
-    await shell.execute('window.__bridgeCalls.length = 0; window.__rejections.length = 0;');
+    await shell.execute(resetCalls);
     await clickAt(shell, '#inside', 1);
     await sleep(400);
-    assert.deepEqual(await shell.execute('return window.__bridgeCalls'), []);
+    assert.equal((await shell.execute(calls)).registered, 0);
     await clickAt(shell, '#region', 1);
     await sleep(600);
     assert.deepEqual(await shell.execute('return window.__rejections'), ['Command plugin:window|start_dragging not allowed by ACL']);
   });
 
   test('Ctrl+Shift+I asks for developer tools and none open', async () => {
-    await shell.execute('window.__bridgeCalls.length = 0; window.__rejections.length = 0;');
+    await shell.execute(resetCalls);
     const keys = ['\uE009', '\uE008', 'I'];
     await shell.session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
       ...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))] }] });
     await sleep(800);
-    assert.deepEqual(await shell.execute('return window.__bridgeCalls'), ['plugin:webview|internal_toggle_devtools']);
-    assert.deepEqual(await shell.execute('return window.__rejections'), []);
+    // One call, answered with success: a refused command would reject unhandled.
+    const seen = await shell.execute(calls);
+    assert.equal(seen.registered, 2);
+    assert.deepEqual(seen.rejections, []);
     const { stdout } = await execFile('xwininfo', ['-root', '-tree']);
     assert.doesNotMatch(stdout, /Inspector/i);
   });

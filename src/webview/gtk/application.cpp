@@ -62,10 +62,13 @@ class GtkWebview final : public WebviewHandle {
   GtkWindowControl m_window;
 };
 
-// Every document gets window.ipc first. Its postMessage hands a text to the native side.
+// Every document gets window.ipc first. Its postMessage hands a text to the native side
+// through the handler and function as they were before any page script ran: the texts carry
+// the invoke key, and page code must not be able to put itself in their way.
 constexpr const char* kMessageChannelScript =
-    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-    "window.webkit.messageHandlers.ipc.postMessage(s) }) });";
+    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
+    "((apply, handler, post) => (s) => apply(post, handler, [s]))(Reflect.apply, "
+    "window.webkit.messageHandlers.ipc, window.webkit.messageHandlers.ipc.postMessage) }) });";
 
 struct Application {
   const Context* context = nullptr;
