@@ -59,6 +59,8 @@ void ShellApp::handle_message(std::string text, std::string source_url, WebviewH
   m_bridge.handle_bridge_message(text, source_url, webview);
 }
 
+void ShellApp::document_started(WebviewHandle& webview) { m_events->forget_webview(webview); }
+
 void ShellApp::emit_window_event(WebviewHandle& webview, std::string_view name,
                                  const nlohmann::json& payload) {
   m_events->emit_event(webview, name, payload);

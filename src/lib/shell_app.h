@@ -24,6 +24,7 @@ class ShellApp final : public WebviewHost {
   void handle_scheme_request(std::string_view scheme, SchemeRequest request, WebviewHandle& webview,
                              SchemeReplySink reply) override;
   void handle_message(std::string text, std::string source_url, WebviewHandle& webview) override;
+  void document_started(WebviewHandle& webview) override;
   void emit_window_event(WebviewHandle& webview, std::string_view name,
                          const nlohmann::json& payload) override;
 

@@ -30,6 +30,9 @@ class WebviewHost {
   virtual void handle_message(std::string text, std::string source_url,
                               WebviewHandle& webview) = 0;
 
+  // The web view committed a new top-level document; whatever the old one registered is gone.
+  virtual void document_started(WebviewHandle& webview) = 0;
+
   // A window event raised by the platform (file drops), for the page's listeners.
   virtual void emit_window_event(WebviewHandle& webview, std::string_view name,
                                  const nlohmann::json& payload) = 0;

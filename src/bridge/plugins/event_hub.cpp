@@ -152,6 +152,11 @@ void EventHub::unlisten(std::string_view event, std::uint32_t event_id) {
   });
 }
 
+void EventHub::forget_webview(const WebviewHandle& webview) {
+  std::lock_guard lock(m_mutex);
+  std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == &webview; });
+}
+
 void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
   deliver(event, payload, nullptr);
 }

@@ -52,6 +52,8 @@ class EventHub {
                        std::uint32_t handler_id);
   // Forgets the listener; an unknown id is not an error, as the page may ask twice.
   void unlisten(std::string_view event, std::uint32_t event_id);
+  // Forgets every listener of the web view: its new document has none of their records.
+  void forget_webview(const WebviewHandle& webview);
 
   // To every listener of the event.
   void emit(std::string_view event, const nlohmann::json& payload);

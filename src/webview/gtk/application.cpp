@@ -179,6 +179,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
+  if (event == WEBKIT_LOAD_COMMITTED) g_app.host->document_started(*g_app.handle);
+}
+
 void on_close_request(WebKitWebView* view, gpointer) noexcept {
   // A page's close request removes only the web view; the window stays until the user
   // closes it.
@@ -299,6 +303,7 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
 
   g_signal_connect(app.view, "close", G_CALLBACK(on_close_request), nullptr);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
   auto add_script = [content = webkit_web_view_get_user_content_manager(app.view)](const std::string& source) {
     WebKitUserScript* script = webkit_user_script_new(

@@ -79,6 +79,18 @@ TEST_F(EventPluginTest, UnlistenStopsDeliveryAndIsHarmlessTwice) {
   EXPECT_TRUE(main.scripts.empty());
 }
 
+TEST_F(EventPluginTest, ANewDocumentDropsOnlyItsWebviewsListeners) {
+  listen(main, "ping", {{"kind", "Any"}}, 1);
+  std::uint32_t kept = listen(other, "ping", {{"kind", "Any"}}, 2);
+  plugins.events->forget_webview(main);
+  main.scripts.clear();
+  other.scripts.clear();
+
+  plugins.call(main, "event", "emit", json{{"event", "ping"}});
+  EXPECT_TRUE(main.scripts.empty());
+  EXPECT_EQ(other.scripts, std::vector<std::string>{delivery("ping", nullptr, {kept})});
+}
+
 TEST_F(EventPluginTest, NativeWindowEventsReachTheListenersOfThatWindow) {
   std::uint32_t window = listen(main, "shell://drag-drop", {{"kind", "Window"}, {"label", "main"}}, 1);
   std::uint32_t any = listen(main, "shell://drag-drop", {{"kind", "Any"}}, 2);
