@@ -17,7 +17,8 @@ WebKitWebView* g_view = nullptr;
 std::string read_file(const char* path) {
   gchar* contents = nullptr;
   gsize length = 0;
-  if (!g_file_get_contents(path, &contents, &length, nullptr)) return {};
+  if (!g_file_get_contents(path, &contents, &length, nullptr))
+    return {};
   std::string text(contents, length);
   g_free(contents);
   return text;
@@ -32,7 +33,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-WebKitWebView* hand_out_view(WebKitAutomationSession*, gpointer) { return g_view; }
+WebKitWebView* hand_out_view(WebKitAutomationSession*, gpointer) {
+  return g_view;
+}
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   g_signal_connect(session, "create-web-view", G_CALLBACK(hand_out_view), nullptr);
@@ -41,7 +44,8 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3)
+    return 2;
   g_page = read_file(argv[1]);
   g_icon = read_file(argv[2]);
   gtk_init(nullptr, nullptr);

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   std::ifstream existing(argv[2], std::ios::binary);
   std::stringstream old;
   old << existing.rdbuf();
-  if (existing && old.str() == text) return 0;
+  if (existing && old.str() == text)
+    return 0;
   std::ofstream(argv[2], std::ios::binary) << text;
   return 0;
 }

@@ -18,7 +18,8 @@ std::string shortest_float_text(double number) {
   std::string text(buffer, ec == std::errc() ? end : buffer);
   // A whole number must still read as a floating point value, so "2" becomes "2.0"; forms
   // with an exponent or a fraction already do.
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  if (text.find_first_of(".eEn") == std::string::npos)
+    text += ".0";
   return text;
 }
 
@@ -76,9 +77,11 @@ Result<const nlohmann::json*> CommandArgs::find(std::string_view key, bool optio
   }
   if (json->is_object()) {
     auto found = json->find(key);
-    if (found != json->end()) return &*found;
+    if (found != json->end())
+      return &*found;
   }
-  if (optional) return static_cast<const nlohmann::json*>(nullptr);
+  if (optional)
+    return static_cast<const nlohmann::json*>(nullptr);
   std::string reason = "command ";
   reason.append(m_command).append(" missing required key ").append(key);
   return Error{invalid(key, reason)};
@@ -86,27 +89,35 @@ Result<const nlohmann::json*> CommandArgs::find(std::string_view key, bool optio
 
 Result<std::string> CommandArgs::string(std::string_view key, std::string_view expected) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
-  if (!(*found)->is_string()) return wrong_type(key, **found, expected);
+  if (!found)
+    return Error{found.error()};
+  if (!(*found)->is_string())
+    return wrong_type(key, **found, expected);
   return (*found)->get<std::string>();
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
   auto found = find(key, true);
-  if (!found) return Error{found.error()};
-  if (*found == nullptr || (*found)->is_null()) return std::optional<std::string>();
-  if (!(*found)->is_string()) return wrong_type(key, **found, "a string");
+  if (!found)
+    return Error{found.error()};
+  if (*found == nullptr || (*found)->is_null())
+    return std::optional<std::string>();
+  if (!(*found)->is_string())
+    return wrong_type(key, **found, "a string");
   return std::optional<std::string>((*found)->get<std::string>());
 }
 
 Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
-  if (!(*found)->is_array()) return wrong_type(key, **found, "a sequence");
+  if (!found)
+    return Error{found.error()};
+  if (!(*found)->is_array())
+    return wrong_type(key, **found, "a sequence");
   std::vector<std::string> items;
   items.reserve((*found)->size());
   for (const auto& item : **found) {
-    if (!item.is_string()) return wrong_type(key, item, "a string");
+    if (!item.is_string())
+      return wrong_type(key, item, "a string");
     items.push_back(item.get<std::string>());
   }
   return items;
@@ -114,29 +125,36 @@ Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) 
 
 Result<nlohmann::json> CommandArgs::value(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   return **found;
 }
 
 Result<std::optional<nlohmann::json>> CommandArgs::optional_value(std::string_view key) const {
   auto found = find(key, true);
-  if (!found) return Error{found.error()};
-  if (*found == nullptr || (*found)->is_null()) return std::optional<nlohmann::json>();
+  if (!found)
+    return Error{found.error()};
+  if (*found == nullptr || (*found)->is_null())
+    return std::optional<nlohmann::json>();
   return std::optional<nlohmann::json>(**found);
 }
 
 Result<double> CommandArgs::number(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
-  if (!(*found)->is_number()) return wrong_type(key, **found, "f64");
+  if (!found)
+    return Error{found.error()};
+  if (!(*found)->is_number())
+    return wrong_type(key, **found, "f64");
   return (*found)->get<double>();
 }
 
 Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   const nlohmann::json& item = **found;
-  if (item.is_number_integer() && !item.is_number_unsigned()) return item.get<std::int64_t>();
+  if (item.is_number_integer() && !item.is_number_unsigned())
+    return item.get<std::int64_t>();
   if (item.is_number_unsigned()) {
     auto number = item.get<std::uint64_t>();
     if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -148,21 +166,26 @@ Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
 
 Result<std::uint32_t> CommandArgs::u32(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   const nlohmann::json& item = **found;
-  if (!item.is_number_integer()) return wrong_type(key, item, "u32");
+  if (!item.is_number_integer())
+    return wrong_type(key, item, "u32");
   bool fits = item.is_number_unsigned()
                   ? item.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
                   : item.get<std::int64_t>() >= 0 &&
                         item.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
-  if (!fits) return Error{invalid(key, "invalid value: " + json_kind_text(item) + ", expected u32")};
+  if (!fits)
+    return Error{invalid(key, "invalid value: " + json_kind_text(item) + ", expected u32")};
   return static_cast<std::uint32_t>(item.get<std::uint64_t>());
 }
 
 Result<bool> CommandArgs::boolean(std::string_view key) const {
   auto found = find(key, false);
-  if (!found) return Error{found.error()};
-  if (!(*found)->is_boolean()) return wrong_type(key, **found, "a boolean");
+  if (!found)
+    return Error{found.error()};
+  if (!(*found)->is_boolean())
+    return wrong_type(key, **found, "a boolean");
   return (*found)->get<bool>();
 }
 

@@ -3,12 +3,11 @@
 // the same way: "invalid args `{key}` for command `{command}`: {reason}".
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/command.h"
 #include "lib/result.h"

@@ -20,7 +20,9 @@ std::string_view as_text(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Bytes as_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes as_bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 SchemeReply base_reply(int status) {
   SchemeReply reply;
@@ -56,13 +58,16 @@ SchemeReply command_reply(CommandResult result) {
 }
 
 bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -72,27 +77,38 @@ std::optional<std::string> media_type_essence(std::string_view value) {
   std::size_t i = 0;
   auto token = [&] {
     std::size_t start = i;
-    while (i < value.size() && is_token_char(value[i])) ++i;
+    while (i < value.size() && is_token_char(value[i]))
+      ++i;
     return value.substr(start, i - start);
   };
   std::string_view type = token();
-  if (type.empty() || i >= value.size() || value[i] != '/') return std::nullopt;
+  if (type.empty() || i >= value.size() || value[i] != '/')
+    return std::nullopt;
   ++i;
   std::string_view subtype = token();
-  if (subtype.empty()) return std::nullopt;
+  if (subtype.empty())
+    return std::nullopt;
   while (i < value.size()) {
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-    if (i == value.size()) break;
-    if (value[i] != ';') return std::nullopt;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+      ++i;
+    if (i == value.size())
+      break;
+    if (value[i] != ';')
+      return std::nullopt;
     ++i;
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-    if (i == value.size()) break;
-    if (token().empty() || i >= value.size() || value[i] != '=') return std::nullopt;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+      ++i;
+    if (i == value.size())
+      break;
+    if (token().empty() || i >= value.size() || value[i] != '=')
+      return std::nullopt;
     ++i;
     if (i < value.size() && value[i] == '"') {
       ++i;
-      while (i < value.size() && value[i] != '"') i += value[i] == '\\' ? 2 : 1;
-      if (i >= value.size()) return std::nullopt;
+      while (i < value.size() && value[i] != '"')
+        i += value[i] == '\\' ? 2 : 1;
+      if (i >= value.size())
+        return std::nullopt;
       ++i;
     } else if (token().empty()) {
       return std::nullopt;
@@ -101,7 +117,8 @@ std::optional<std::string> media_type_essence(std::string_view value) {
   std::string essence;
   essence.append(type).append("/").append(subtype);
   for (char& c : essence)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
   return essence;
 }
 
@@ -114,8 +131,10 @@ struct HeaderRule {
 
 Result<std::string_view> required_header(const Headers& headers, const HeaderRule& rule) {
   auto value = headers.get(rule.name);
-  if (!value) return Error{std::string(rule.missing)};
-  if (!is_printable_header(*value)) return Error{std::string(rule.not_printable)};
+  if (!value)
+    return Error{std::string(rule.missing)};
+  if (!is_printable_header(*value))
+    return Error{std::string(rule.not_printable)};
   return *value;
 }
 
@@ -132,7 +151,8 @@ std::string escape_for_log(std::string_view text) {
     } else {
       piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
     }
-    if (out.size() + piece.size() > kMaxLoggedKey) break;
+    if (out.size() + piece.size() > kMaxLoggedKey)
+      break;
     out += piece;
   }
   return out;
@@ -153,7 +173,8 @@ bool json_depth_within_limit(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return false;
+      if (++depth > kMaxJsonDepth)
+        return false;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
@@ -162,8 +183,8 @@ bool json_depth_within_limit(std::string_view text) {
 }
 
 std::string json_string_literal(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // A posted message: the call itself and whether a channel may carry its answer.
@@ -174,7 +195,8 @@ struct PostedMessage {
 
 Result<std::uint32_t> callback_id(const nlohmann::json& object, const char* key) {
   auto found = object.find(key);
-  if (found == object.end()) return Error{std::string("missing field `") + key + "`"};
+  if (found == object.end())
+    return Error{std::string("missing field `") + key + "`"};
   if (found->is_number_unsigned() && found->get<std::uint64_t>() <= 0xFFFFFFFFull)
     return static_cast<std::uint32_t>(found->get<std::uint64_t>());
   return Error{std::string("invalid value for field `") + key + "`, expected u32"};
@@ -182,7 +204,8 @@ Result<std::uint32_t> callback_id(const nlohmann::json& object, const char* key)
 
 Result<std::string> text_field(const nlohmann::json& object, const char* key) {
   auto found = object.find(key);
-  if (found == object.end()) return Error{std::string("missing field `") + key + "`"};
+  if (found == object.end())
+    return Error{std::string("missing field `") + key + "`"};
   if (!found->is_string())
     return Error{std::string("invalid type for field `") + key + "`, expected a string"};
   return found->get<std::string>();
@@ -190,20 +213,26 @@ Result<std::string> text_field(const nlohmann::json& object, const char* key) {
 
 Result<PostedMessage> parse_posted_message(std::string_view text, std::string_view source_url) {
   Result<nlohmann::json> parsed = parse_page_json(text);
-  if (!parsed) return Error{parsed.error()};
+  if (!parsed)
+    return Error{parsed.error()};
   nlohmann::json& object = *parsed;
-  if (!object.is_object()) return Error{"invalid type: expected a message object"};
+  if (!object.is_object())
+    return Error{"invalid type: expected a message object"};
 
   PostedMessage posted;
   BridgeMessage& message = posted.message;
   auto cmd = text_field(object, "cmd");
-  if (!cmd) return Error{cmd.error()};
+  if (!cmd)
+    return Error{cmd.error()};
   auto callback = callback_id(object, "callback");
-  if (!callback) return Error{callback.error()};
+  if (!callback)
+    return Error{callback.error()};
   auto error = callback_id(object, "error");
-  if (!error) return Error{error.error()};
+  if (!error)
+    return Error{error.error()};
   auto key = text_field(object, "__SHELL_INVOKE_KEY__");
-  if (!key) return Error{key.error()};
+  if (!key)
+    return Error{key.error()};
   message.cmd = std::move(*cmd);
   message.callback = *callback;
   message.error = *error;
@@ -215,9 +244,11 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
     message.payload = nlohmann::json();
 
   if (auto options = object.find("options"); options != object.end() && !options->is_null()) {
-    if (!options->is_object()) return Error{"invalid type for field `options`, expected a map"};
+    if (!options->is_object())
+      return Error{"invalid type for field `options`, expected a map"};
     if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
-      if (!headers->is_object()) return Error{"invalid type for field `headers`, expected a map"};
+      if (!headers->is_object())
+        return Error{"invalid type for field `headers`, expected a map"};
       for (auto& [name, value] : headers->items()) {
         if (!value.is_string())
           return Error{"invalid type for header `" + name + "`, expected a string"};
@@ -253,11 +284,13 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
   std::string quoted = "JSON.parse('";
   quoted.reserve(json_text.size() + json_text.size() / 8 + 16);
   for (char c : json_text) {
-    if (c == '\\' || c == '\'') quoted.push_back('\\');
+    if (c == '\\' || c == '\'')
+      quoted.push_back('\\');
     quoted.push_back(c);
   }
   quoted.append("')");
-  if (quoted.size() > kMaxQuotedArgument) return run_callback_script(id, json_text);
+  if (quoted.size() > kMaxQuotedArgument)
+    return run_callback_script(id, json_text);
   return run_callback_script(id, quoted);
 }
 
@@ -324,36 +357,48 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
   std::string content_type_text(kContentTypeBytes);
   if (auto value = request.headers.get("Content-Type"); value && is_printable_header(*value)) {
     auto essence = media_type_essence(*value);
-    if (!essence) return refuse("unknown content type");
+    if (!essence)
+      return refuse("unknown content type");
     content_type = std::move(*essence);
     content_type_text = std::string(trim(*value));
   }
 
-  auto key = required_header(request.headers, {"Shell-Invoke-Key", "missing Shell-Invoke-Key header",
-                                               "Shell invoke key header value must be a string"});
-  if (!key) return refuse(key.error());
-  auto origin = required_header(request.headers, {"Origin", "missing Origin header",
-                                                  "Origin header value must be a string"});
-  if (!origin) return refuse(origin.error());
-  if (!parse_origin_url(*origin)) return refuse("Origin header is not a valid URL");
-  auto callback = required_header(request.headers, {"Shell-Callback", "missing Shell-Callback header",
-                                                    "Shell callback header value must be a string"});
-  if (!callback) return refuse(callback.error());
+  auto key =
+      required_header(request.headers, {"Shell-Invoke-Key", "missing Shell-Invoke-Key header",
+                                        "Shell invoke key header value must be a string"});
+  if (!key)
+    return refuse(key.error());
+  auto origin = required_header(
+      request.headers, {"Origin", "missing Origin header", "Origin header value must be a string"});
+  if (!origin)
+    return refuse(origin.error());
+  if (!parse_origin_url(*origin))
+    return refuse("Origin header is not a valid URL");
+  auto callback =
+      required_header(request.headers, {"Shell-Callback", "missing Shell-Callback header",
+                                        "Shell callback header value must be a string"});
+  if (!callback)
+    return refuse(callback.error());
   auto callback_id = parse_u32_decimal(*callback);
-  if (!callback_id) return refuse("Shell callback header value must be a numeric string");
+  if (!callback_id)
+    return refuse("Shell callback header value must be a numeric string");
   auto error = required_header(request.headers, {"Shell-Error", "missing Shell-Error header",
                                                  "Shell error header value must be a string"});
-  if (!error) return refuse(error.error());
+  if (!error)
+    return refuse(error.error());
   auto error_id = parse_u32_decimal(*error);
-  if (!error_id) return refuse("Shell error header value must be a numeric string");
+  if (!error_id)
+    return refuse("Shell error header value must be a numeric string");
 
-  if (request.body.size() > kMaxRequestBody) return refuse(kBodyTooLarge);
+  if (request.body.size() > kMaxRequestBody)
+    return refuse(kBodyTooLarge);
   if (content_type == kContentTypeJson) {
     if (request.body.empty()) {
       message.payload = nlohmann::json::object();
     } else {
       Result<nlohmann::json> parsed = parse_page_json(as_text(request.body));
-      if (!parsed) return refuse(parsed.error());
+      if (!parsed)
+        return refuse(parsed.error());
       message.payload = std::move(*parsed);
     }
   } else if (content_type == kContentTypeBytes) {
@@ -368,14 +413,17 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
   message.invoke_key = std::string(*key);
   message.headers = std::move(request.headers);
 
-  auto responder = std::make_shared<CommandResponder>(
-      [reply = std::move(reply)](CommandResult result) { reply(command_reply(std::move(result))); });
+  auto responder =
+      std::make_shared<CommandResponder>([reply = std::move(reply)](CommandResult result) {
+        reply(command_reply(std::move(result)));
+      });
   dispatch_command(std::move(message), webview, std::move(responder));
 }
 
 void Bridge::handle_bridge_message(std::string_view text, std::string_view source_url,
                                    WebviewHandle& webview) {
-  if (!webview.alive()) return;
+  if (!webview.alive())
+    return;
   if (text.size() > kMaxRequestBody) {
     webview.eval("console.error(" + json_string_literal(kMessageTooLarge) + ")");
     return;
@@ -421,8 +469,8 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
     return;
   }
 
-  auto origin = local ? permissions::PageOrigin::local()
-                      : permissions::PageOrigin::remote(message.origin);
+  auto origin =
+      local ? permissions::PageOrigin::local() : permissions::PageOrigin::remote(message.origin);
   auto grants =
       m_permissions.lookup_grants(message.cmd, webview.window_label(), webview.label(), origin);
   bool covers_app_commands = m_permissions.covers_app_commands();
@@ -431,8 +479,10 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
   constexpr std::string_view kPluginPrefix = "plugin:";
   bool is_plugin = cmd.starts_with(kPluginPrefix);
   bool needs_grant = true;
-  if (!is_plugin && local && !covers_app_commands) needs_grant = false;
-  if (cmd == kChannelFetchCommand) needs_grant = false;
+  if (!is_plugin && local && !covers_app_commands)
+    needs_grant = false;
+  if (cmd == kChannelFetchCommand)
+    needs_grant = false;
   if (needs_grant && !grants) {
     reject(*responder, "Command " + message.cmd + " not allowed by ACL");
     return;
@@ -461,7 +511,8 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
 
   std::lock_guard lock(m_plugins_mutex);
   for (const auto& plugin : m_plugins) {
-    if (plugin->name() != plugin_name) continue;
+    if (plugin->name() != plugin_name)
+      continue;
     Invocation invocation{webview,
                           std::string(command_name),
                           std::move(message.payload),

@@ -48,8 +48,7 @@ class Bridge {
   // A duplicate name is a programming error.
   void register_plugin(std::unique_ptr<Plugin> plugin);
 
-  void handle_bridge_request(SchemeRequest request, WebviewHandle& webview,
-                             SchemeReplySink reply);
+  void handle_bridge_request(SchemeRequest request, WebviewHandle& webview, SchemeReplySink reply);
   void handle_bridge_message(std::string_view text, std::string_view source_url,
                              WebviewHandle& webview);
   void dispatch_command(BridgeMessage message, WebviewHandle& webview, ResponderPtr responder);

@@ -28,10 +28,12 @@ class ChannelPlugin final : public Plugin {
   std::string_view name() const override { return kChannelPluginName; }
 
   bool handle_command(Invocation& invocation) override {
-    if (invocation.command != "fetch") return false;
+    if (invocation.command != "fetch")
+      return false;
     auto header = invocation.headers.get(kChannelIdHeader);
     std::optional<std::uint32_t> id;
-    if (header && is_printable_header(*header)) id = parse_u32_decimal(*header);
+    if (header && is_printable_header(*header))
+      id = parse_u32_decimal(*header);
     if (!id) {
       reject(*invocation.responder, "missing channel id header");
       return true;
@@ -57,7 +59,8 @@ std::string bytes_as_json_array(const Bytes& bytes) {
   text.reserve(bytes.size() * 4 + 2);
   text.push_back('[');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) text.push_back(',');
+    if (i > 0)
+      text.push_back(',');
     text.append(std::to_string(bytes[i]));
   }
   text.push_back(']');
@@ -68,7 +71,9 @@ std::uint32_t next_channel_data_id() {
   return g_next_data_id.fetch_add(1, std::memory_order_relaxed);
 }
 
-void set_next_channel_data_id_for_testing(std::uint32_t id) { g_next_data_id.store(id); }
+void set_next_channel_data_id_for_testing(std::uint32_t id) {
+  g_next_data_id.store(id);
+}
 
 std::uint32_t ChannelDataIpcQueue::push(ChannelBody body) {
   std::uint32_t id = next_channel_data_id();
@@ -80,7 +85,8 @@ std::uint32_t ChannelDataIpcQueue::push(ChannelBody body) {
 std::optional<ChannelBody> ChannelDataIpcQueue::take(std::uint32_t id) {
   std::lock_guard lock(m_mutex);
   auto found = m_entries.find(id);
-  if (found == m_entries.end()) return std::nullopt;
+  if (found == m_entries.end())
+    return std::nullopt;
   ChannelBody body = std::move(found->second);
   m_entries.erase(found);
   return body;
@@ -111,7 +117,8 @@ Channel::Channel(Channel&& other) noexcept
 }
 
 Channel::~Channel() {
-  if (m_released || m_kind != Kind::kIndexed) return;
+  if (m_released || m_kind != Kind::kIndexed)
+    return;
   m_webview->eval(
       run_callback_script(m_id, "{ end: true, index: " + std::to_string(m_index.load()) + " }"));
 }
@@ -122,13 +129,15 @@ Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& we
       value.is_string()
           ? parse_channel_id(value.get_ref<const std::string&>())
           : parse_channel_id(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!id) return Error{id.error()};
+  if (!id)
+    return Error{id.error()};
   return Channel(webview, queue, *id, Kind::kIndexed);
 }
 
 void Channel::send(ChannelBody body) {
   std::optional<std::uint32_t> index;
-  if (m_kind == Kind::kIndexed) index = m_index.fetch_add(1);
+  if (m_kind == Kind::kIndexed)
+    index = m_index.fetch_add(1);
   if (fits_inline(body)) {
     std::string value = inline_value(body);
     if (index)
@@ -155,10 +164,14 @@ void Channel::send(ChannelBody body) {
 
 Result<std::uint32_t> parse_channel_id(std::string_view value) {
   if (value.starts_with(kChannelPrefix)) {
-    if (auto id = parse_u32_decimal(value.substr(kChannelPrefix.size()))) return *id;
+    if (auto id = parse_u32_decimal(value.substr(kChannelPrefix.size())))
+      return *id;
   }
   std::string text = "invalid channel value `";
-  text.append(value).append("`, expected a string in the `").append(kChannelPrefix).append("ID` format");
+  text.append(value)
+      .append("`, expected a string in the `")
+      .append(kChannelPrefix)
+      .append("ID` format");
   return Error{std::move(text)};
 }
 
@@ -167,13 +180,17 @@ std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue) {
 }
 
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  if (text.empty())
+    return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
+    if (value > 0xFFFFFFFFull)
+      return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -181,7 +198,8 @@ std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
 bool is_printable_header(std::string_view value) {
   for (char c : value) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E))
+      return false;
   }
   return true;
 }

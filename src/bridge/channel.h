@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/command.h"
 #include "lib/result.h"

@@ -2,15 +2,16 @@
 
 namespace shell {
 CommandResult error_text(std::string_view text) {
-  return ErrorReply{nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                           nlohmann::json::error_handler_t::replace)};
+  return ErrorReply{nlohmann::json(std::string(text))
+                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 bool CommandResponder::respond(CommandResult result) {
   Sink sink;
   {
     std::lock_guard lock(m_mutex);
-    if (!m_sink) return false;
+    if (!m_sink)
+      return false;
     sink = std::move(m_sink);
     m_sink = nullptr;
   }
@@ -23,10 +24,13 @@ bool CommandResponder::answered() const {
   return !m_sink;
 }
 
-void reject(CommandResponder& responder, std::string_view text) { responder.respond(error_text(text)); }
+void reject(CommandResponder& responder, std::string_view text) {
+  responder.respond(error_text(text));
+}
 
 void resolve(CommandResponder& responder, const nlohmann::json& value) {
-  responder.respond(JsonReply{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  responder.respond(
+      JsonReply{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 
 }  // namespace shell

@@ -38,7 +38,8 @@ std::string make_invoke_key() {
   while (filled < bytes.size()) {
     ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       fail_fast(std::string("the system random source failed: ") + std::strerror(errno));
     }
     filled += static_cast<std::size_t>(n);

@@ -10,8 +10,8 @@
 namespace shell {
 
 struct OriginUrl {
-  std::string scheme;  // lower case
-  std::string host;    // lower case for the special schemes, as written otherwise
+  std::string scheme;                 // lower case
+  std::string host;                   // lower case for the special schemes, as written otherwise
   std::optional<std::uint16_t> port;  // absent when missing or the scheme's default
 };
 

@@ -34,13 +34,15 @@ Context generate_context(AssetTable assets) {
   PackageMetadata package;
   package.name = settings.product_name;
   Result<SemVer> version = parse_version(settings.version);
-  if (!version) fail_fast(version.error());
+  if (!version)
+    fail_fast(version.error());
   package.version = *version;
   package.authors = "you";
   package.description = "Tarnivo: automotive troubleshooting courses and shop on the desktop";
   package.build_package_name = "tarnivo";
 
-  std::shared_ptr<permissions::PermissionData> permission_data = permissions::make_permission_data();
+  std::shared_ptr<permissions::PermissionData> permission_data =
+      permissions::make_permission_data();
 
   Context context{
       .settings = std::move(settings),

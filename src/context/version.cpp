@@ -6,17 +6,23 @@ namespace shell {
 namespace {
 
 bool is_identifier_list(std::string_view part) {
-  if (part.empty()) return false;
+  if (part.empty())
+    return false;
   std::size_t start = 0;
   while (true) {
     std::size_t dot = part.find('.', start);
-    std::string_view ident = part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
-    if (ident.empty()) return false;
+    std::string_view ident =
+        part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
+    if (ident.empty())
+      return false;
     for (char c : ident) {
-      bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-      if (!ok) return false;
+      bool ok =
+          (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+      if (!ok)
+        return false;
     }
-    if (dot == std::string_view::npos) return true;
+    if (dot == std::string_view::npos)
+      return true;
     start = dot + 1;
   }
 }
@@ -37,7 +43,8 @@ Result<SemVer> parse_version(std::string_view text) {
   std::string_view core = text;
   if (auto plus = core.find('+'); plus != std::string_view::npos) {
     version.build = std::string(core.substr(plus + 1));
-    if (!is_identifier_list(version.build)) return Error{"invalid build metadata in '" + std::string(text) + "'"};
+    if (!is_identifier_list(version.build))
+      return Error{"invalid build metadata in '" + std::string(text) + "'"};
     core = core.substr(0, plus);
   }
   if (auto dash = core.find('-'); dash != std::string_view::npos) {
@@ -53,7 +60,8 @@ Result<SemVer> parse_version(std::string_view text) {
     if ((i < 2) == (dot == std::string_view::npos))
       return Error{"version '" + std::string(text) + "' must have three parts: major.minor.patch"};
     Result<std::uint64_t> number = parse_number(core.substr(0, dot), names[i]);
-    if (!number) return Error{number.error()};
+    if (!number)
+      return Error{number.error()};
     *fields[i] = *number;
     core = dot == std::string_view::npos ? std::string_view{} : core.substr(dot + 1);
   }

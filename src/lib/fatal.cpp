@@ -19,7 +19,8 @@ thread_local char t_thread_name[64] = {};
 
 void set_current_thread_name(const char* full_name, KernelThreadName kernel) noexcept {
   std::strncpy(t_thread_name, full_name, sizeof t_thread_name - 1);
-  if (kernel == KernelThreadName::Keep) return;
+  if (kernel == KernelThreadName::Keep)
+    return;
   char kernel_name[16] = {};
   std::strncpy(kernel_name, full_name, sizeof kernel_name - 1);
   pthread_setname_np(pthread_self(), kernel_name);

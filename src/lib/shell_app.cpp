@@ -18,7 +18,8 @@ ShellApp::ShellApp(AppDescription description, Context context)
   // Plugins of the application come first, then the core ones; their page scripts keep that
   // order.
   for (auto& plugin : description.plugins) {
-    if (!plugin->page_script().empty()) m_plugin_scripts.emplace_back(plugin->page_script());
+    if (!plugin->page_script().empty())
+      m_plugin_scripts.emplace_back(plugin->page_script());
     m_bridge.register_plugin(std::move(plugin));
   }
   CorePluginContext core;
@@ -27,7 +28,8 @@ ShellApp::ShellApp(AppDescription description, Context context)
   core.identifier = m_context.settings.identifier;
   core.events = m_events;
   core.devtools = m_context.main_window().devtools.value_or(false);
-  for (auto& plugin : make_core_plugins(core)) m_bridge.register_plugin(std::move(plugin));
+  for (auto& plugin : make_core_plugins(core))
+    m_bridge.register_plugin(std::move(plugin));
 }
 
 std::vector<std::string> ShellApp::page_scripts(const WebviewHandle& webview) {
@@ -59,7 +61,9 @@ void ShellApp::handle_message(std::string text, std::string source_url, WebviewH
   m_bridge.handle_bridge_message(text, source_url, webview);
 }
 
-void ShellApp::document_started(WebviewHandle& webview) { m_events->forget_webview(webview); }
+void ShellApp::document_started(WebviewHandle& webview) {
+  m_events->forget_webview(webview);
+}
 
 void ShellApp::emit_window_event(WebviewHandle& webview, std::string_view name,
                                  const nlohmann::json& payload) {

@@ -8,13 +8,13 @@
 
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
-#include "lib/app_command.h"
-#include "opener/opener.h"
-#include "opener/system_opener.h"
 #include "context/context.h"
+#include "lib/app_command.h"
 #include "lib/app_description.h"
 #include "lib/fatal.h"
 #include "lib/shell_app.h"
+#include "opener/opener.h"
+#include "opener/system_opener.h"
 
 namespace shell {
 namespace {
@@ -63,7 +63,8 @@ void run() {
 
   ShellApp app(std::move(description), std::move(context));
   Result<void> result = run_application(app.context(), app);
-  if (!result) fail_fast("error while running shell application: " + result.error());
+  if (!result)
+    fail_fast("error while running shell application: " + result.error());
 }
 
 }  // namespace shell

@@ -111,6 +111,8 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return first_invalid_utf8(bytes) == bytes.size(); }
+bool is_valid_utf8(std::string_view bytes) {
+  return first_invalid_utf8(bytes) == bytes.size();
+}
 
 }  // namespace shell

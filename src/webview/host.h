@@ -2,11 +2,10 @@
 // The seam between the platform layer and the portable shell. The platform layer owns the
 // window, the web view and the event loop; every decision is asked of the WebviewHost.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "context/context.h"
 #include "lib/result.h"
@@ -27,8 +26,7 @@ class WebviewHost {
                                      WebviewHandle& webview, SchemeReplySink reply) = 0;
 
   // A text posted by a page through window.ipc.postMessage, with the posting page's address.
-  virtual void handle_message(std::string text, std::string source_url,
-                              WebviewHandle& webview) = 0;
+  virtual void handle_message(std::string text, std::string source_url, WebviewHandle& webview) = 0;
 
   // The web view committed a new top-level document; whatever the old one registered is gone.
   virtual void document_started(WebviewHandle& webview) = 0;

@@ -19,7 +19,8 @@ constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 Result<std::uint32_t> channel_id(const CommandArgs& args, std::string_view key) {
   auto text = args.string(key);
-  if (!text) return Error{text.error()};
+  if (!text)
+    return Error{text.error()};
   std::string_view digits = *text;
   std::uint32_t id = 0;
   bool ok = digits.starts_with(kChannelPrefix);
@@ -57,20 +58,25 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
       constant(context.bundle_type ? Json(*context.bundle_type) : Json(nullptr));
   // The shell opens its one window from the settings and has no way to open another.
   commands["supports_multiple_windows"] = constant(false);
-  commands["register_listener"] = [listeners](Invocation&, const CommandArgs& args) -> Result<Json> {
+  commands["register_listener"] = [listeners](Invocation&,
+                                              const CommandArgs& args) -> Result<Json> {
     auto event = args.string("event");
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     auto handler = channel_id(args, "handler");
-    if (!handler) return Error{handler.error()};
+    if (!handler)
+      return Error{handler.error()};
     std::lock_guard lock(listeners->mutex);
     listeners->channels.emplace(*event, *handler);
     return Json(nullptr);
   };
   commands["remove_listener"] = [listeners](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto event = args.string("event");
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     auto id = args.u32("channelId");
-    if (!id) return Error{id.error()};
+    if (!id)
+      return Error{id.error()};
     std::lock_guard lock(listeners->mutex);
     if (listeners->channels.erase({*event, *id}) == 0)
       return Error{"no listener for event " + *event + " on channel " + std::to_string(*id)};

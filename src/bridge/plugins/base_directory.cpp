@@ -67,7 +67,8 @@ UserFolders current_user_folders() {
   folders.temp = g_get_tmp_dir();
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.executable_dir = exe.parent_path().string();
+  if (!error)
+    folders.executable_dir = exe.parent_path().string();
   folders.fonts = posix_path::join({folders.data, "fonts"});
   folders.audio = special(G_USER_DIRECTORY_MUSIC);
   folders.desktop = special(G_USER_DIRECTORY_DESKTOP);
@@ -86,8 +87,10 @@ Result<std::string> base_directory(std::uint32_t directory, const UserFolders& f
     return Error{"unknown base directory " + std::to_string(directory)};
   const Entry& entry = kDirectories[directory - 1];
   const std::string& folder = folders.*entry.folder;
-  if (folder.empty()) return Error{"the " + std::string(entry.name) + " directory is not available"};
-  if (!entry.per_app) return folder;
+  if (folder.empty())
+    return Error{"the " + std::string(entry.name) + " directory is not available"};
+  if (!entry.per_app)
+    return folder;
   return posix_path::join({folder, std::string(identifier), std::string(entry.below)});
 }
 

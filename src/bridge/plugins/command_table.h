@@ -28,7 +28,8 @@ class TablePlugin : public Plugin {
 
   bool handle_command(Invocation& invocation) override {
     auto command = m_commands.find(invocation.command);
-    if (command == m_commands.end()) return false;
+    if (command == m_commands.end())
+      return false;
     CommandArgs args(invocation.command, invocation.payload);
     answer(*invocation.responder, command->second(invocation, args));
     return true;

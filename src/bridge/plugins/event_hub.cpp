@@ -30,13 +30,17 @@ std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool labelled(EventTarget::Kind kind) { return kind_name(kind).labelled; }
+bool labelled(EventTarget::Kind kind) {
+  return kind_name(kind).labelled;
+}
 
 // A web-view window is both a window and a web view of the same label.
 bool same_place(const EventTarget& a, const EventTarget& b) {
   using Kind = EventTarget::Kind;
-  if (a.label != b.label) return false;
-  if (a.kind == b.kind) return true;
+  if (a.label != b.label)
+    return false;
+  if (a.kind == b.kind)
+    return true;
   auto window_or_webview = [](Kind kind) { return kind == Kind::Window || kind == Kind::Webview; };
   return (a.kind == Kind::WebviewWindow && window_or_webview(b.kind)) ||
          (b.kind == Kind::WebviewWindow && window_or_webview(a.kind));
@@ -45,10 +49,13 @@ bool same_place(const EventTarget& a, const EventTarget& b) {
 }  // namespace
 
 Result<EventTarget> parse_event_target(const nlohmann::json& value) {
-  if (value.is_string()) return EventTarget{EventTarget::Kind::AnyLabel, value.get<std::string>()};
-  if (!value.is_object()) return Error{"expected a target object with a `kind`"};
+  if (value.is_string())
+    return EventTarget{EventTarget::Kind::AnyLabel, value.get<std::string>()};
+  if (!value.is_object())
+    return Error{"expected a target object with a `kind`"};
   auto kind = value.find("kind");
-  if (kind == value.end() || !kind->is_string()) return Error{"missing target `kind`"};
+  if (kind == value.end() || !kind->is_string())
+    return Error{"missing target `kind`"};
   const std::string& name = kind->get_ref<const std::string&>();
   auto entry = std::find_if(kKinds.begin(), kKinds.end(),
                             [&](const KindName& known) { return known.name == name; });
@@ -68,31 +75,36 @@ Result<EventTarget> parse_event_target(const nlohmann::json& value) {
 nlohmann::json event_target_json(const EventTarget& target) {
   const KindName& entry = kind_name(target.kind);
   nlohmann::json json = {{"kind", entry.name}};
-  if (entry.labelled) json["label"] = target.label;
+  if (entry.labelled)
+    json["label"] = target.label;
   return json;
 }
 
 bool target_matches(const EventTarget& listener, const EventTarget& event) {
   using Kind = EventTarget::Kind;
-  if (listener.kind == Kind::Any || event.kind == Kind::Any) return true;
-  if (listener.kind == Kind::AnyLabel) return labelled(event.kind) && event.label == listener.label;
-  if (event.kind == Kind::AnyLabel) return labelled(listener.kind) && listener.label == event.label;
-  if (listener.kind == Kind::App || event.kind == Kind::App) return listener.kind == event.kind;
+  if (listener.kind == Kind::Any || event.kind == Kind::Any)
+    return true;
+  if (listener.kind == Kind::AnyLabel)
+    return labelled(event.kind) && event.label == listener.label;
+  if (event.kind == Kind::AnyLabel)
+    return labelled(listener.kind) && listener.label == event.label;
+  if (listener.kind == Kind::App || event.kind == Kind::App)
+    return listener.kind == event.kind;
   return same_place(listener, event);
 }
 
 Result<void> check_event_name(std::string_view name) {
   auto allowed = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   };
   if (name.empty() || !std::all_of(name.begin(), name.end(), allowed))
     return Error{"Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."};
   return {};
 }
 
-std::string listen_script(std::string_view event, std::uint32_t event_id,
-                          const EventTarget& target, std::uint32_t handler_id) {
+std::string listen_script(std::string_view event, std::uint32_t event_id, const EventTarget& target,
+                          std::uint32_t handler_id) {
   // Both registry levels are prototype-less and read-only, so page code can neither replace
   // them nor reach them through Object.prototype; records stay configurable so that a page
   // reload is not needed to drop one.
@@ -154,7 +166,8 @@ void EventHub::unlisten(std::string_view event, std::uint32_t event_id) {
 
 void EventHub::forget_webview(const WebviewHandle& webview) {
   std::lock_guard lock(m_mutex);
-  std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webview == &webview; });
+  std::erase_if(m_listeners,
+                [&](const Listener& listener) { return listener.webview == &webview; });
 }
 
 void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
@@ -184,11 +197,13 @@ void EventHub::deliver(std::string_view event, const nlohmann::json& payload,
         continue;
       auto batch = std::find_if(batches.begin(), batches.end(),
                                 [&](const auto& entry) { return entry.first == listener.webview; });
-      if (batch == batches.end()) batch = batches.insert(batches.end(), {listener.webview, {}});
+      if (batch == batches.end())
+        batch = batches.insert(batches.end(), {listener.webview, {}});
       batch->second.push_back(listener.id);
     }
   }
-  for (auto& [webview, ids] : batches) webview->eval(dispatch_script(event, payload, ids));
+  for (auto& [webview, ids] : batches)
+    webview->eval(dispatch_script(event, payload, ids));
 }
 
 }  // namespace shell

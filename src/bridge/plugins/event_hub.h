@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/result.h"
 #include "webview/webview.h"
@@ -37,8 +36,8 @@ Result<void> check_event_name(std::string_view name);
 
 // The script that adds one listener record to a page's registry, making the registry and the
 // event's entry first when they are missing.
-std::string listen_script(std::string_view event, std::uint32_t event_id,
-                          const EventTarget& target, std::uint32_t handler_id);
+std::string listen_script(std::string_view event, std::uint32_t event_id, const EventTarget& target,
+                          std::uint32_t handler_id);
 // The script that hands one event to a page's dispatch function for the given listener ids.
 std::string dispatch_script(std::string_view event, const nlohmann::json& payload,
                             const std::vector<std::uint32_t>& event_ids);

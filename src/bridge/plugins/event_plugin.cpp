@@ -10,7 +10,8 @@ using Json = nlohmann::json;
 
 Result<std::string> event_name(const CommandArgs& args) {
   auto event = args.string("event");
-  if (!event) return event;
+  if (!event)
+    return event;
   if (auto checked = check_event_name(*event); !checked)
     return Error{args.invalid("event", checked.error())};
   return event;
@@ -18,9 +19,11 @@ Result<std::string> event_name(const CommandArgs& args) {
 
 Result<EventTarget> target(const CommandArgs& args) {
   auto value = args.value("target");
-  if (!value) return Error{value.error()};
+  if (!value)
+    return Error{value.error()};
   auto parsed = parse_event_target(*value);
-  if (!parsed) return Error{args.invalid("target", parsed.error())};
+  if (!parsed)
+    return Error{args.invalid("target", parsed.error())};
   return parsed;
 }
 
@@ -36,32 +39,40 @@ std::unique_ptr<Plugin> make_event_plugin(const CorePluginContext& context) {
   std::map<std::string, CommandFunction, std::less<>> commands;
   commands["listen"] = [hub](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
     auto event = event_name(args);
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     auto listener_target = target(args);
-    if (!listener_target) return Error{listener_target.error()};
+    if (!listener_target)
+      return Error{listener_target.error()};
     auto handler = args.u32("handler");
-    if (!handler) return Error{handler.error()};
+    if (!handler)
+      return Error{handler.error()};
     return Json(hub->listen(invocation.webview, *event, *listener_target, *handler));
   };
   commands["unlisten"] = [hub](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto event = event_name(args);
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     auto id = args.u32("eventId");
-    if (!id) return Error{id.error()};
+    if (!id)
+      return Error{id.error()};
     hub->unlisten(*event, *id);
     return Json(nullptr);
   };
   commands["emit"] = [hub](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto event = event_name(args);
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     hub->emit(*event, payload(args));
     return Json(nullptr);
   };
   commands["emit_to"] = [hub](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto event_target = target(args);
-    if (!event_target) return Error{event_target.error()};
+    if (!event_target)
+      return Error{event_target.error()};
     auto event = event_name(args);
-    if (!event) return Error{event.error()};
+    if (!event)
+      return Error{event.error()};
     hub->emit_to(*event_target, *event, payload(args));
     return Json(nullptr);
   };

@@ -7,7 +7,8 @@
 namespace shell::plugins {
 
 std::unique_ptr<Plugin> make_menu_plugin(const CorePluginContext&) {
-  return std::make_unique<TablePlugin>("menu", std::map<std::string, CommandFunction, std::less<>>{});
+  return std::make_unique<TablePlugin>("menu",
+                                       std::map<std::string, CommandFunction, std::less<>>{});
 }
 
 }  // namespace shell::plugins

@@ -18,7 +18,8 @@ template <class Function>
 CommandFunction on_path(Function function) {
   return [function](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto path = args.string("path");
-    if (!path) return Error{path.error()};
+    if (!path)
+      return Error{path.error()};
     return Json(function(*path));
   };
 }
@@ -28,37 +29,48 @@ CommandFunction on_path(Function function) {
 std::unique_ptr<Plugin> make_path_plugin(const CorePluginContext& context) {
   std::string identifier = context.identifier;
   std::map<std::string, CommandFunction, std::less<>> commands;
-  commands["resolve_directory"] = [identifier](Invocation&, const CommandArgs& args) -> Result<Json> {
+  commands["resolve_directory"] = [identifier](Invocation&,
+                                               const CommandArgs& args) -> Result<Json> {
     auto directory = args.u32("directory");
-    if (!directory) return Error{directory.error()};
+    if (!directory)
+      return Error{directory.error()};
     auto path = args.optional_string("path");
-    if (!path) return Error{path.error()};
+    if (!path)
+      return Error{path.error()};
     auto folder = base_directory(*directory, current_user_folders(), identifier);
-    if (!folder) return Error{folder.error()};
-    if (!*path) return Json(*folder);
+    if (!folder)
+      return Error{folder.error()};
+    if (!*path)
+      return Json(*folder);
     return Json(posix_path::join({*folder, **path}));
   };
   commands["resolve"] = [](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto paths = args.string_list("paths");
-    if (!paths) return Error{paths.error()};
+    if (!paths)
+      return Error{paths.error()};
     std::error_code error;
     std::filesystem::path cwd = std::filesystem::current_path(error);
-    if (error) return Error{"cannot read the current directory: " + error.message()};
+    if (error)
+      return Error{"cannot read the current directory: " + error.message()};
     return Json(posix_path::resolve(*paths, cwd.string()));
   };
   commands["join"] = [](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto paths = args.string_list("paths");
-    if (!paths) return Error{paths.error()};
+    if (!paths)
+      return Error{paths.error()};
     return Json(posix_path::join(*paths));
   };
   commands["basename"] = [](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto path = args.string("path");
-    if (!path) return Error{path.error()};
+    if (!path)
+      return Error{path.error()};
     auto ext = args.optional_string("ext");
-    if (!ext) return Error{ext.error()};
+    if (!ext)
+      return Error{ext.error()};
     return Json(posix_path::basename(*path, ext->value_or("")));
   };
-  commands["normalize"] = on_path([](const std::string& path) { return posix_path::normalize(path); });
+  commands["normalize"] =
+      on_path([](const std::string& path) { return posix_path::normalize(path); });
   commands["dirname"] = on_path([](const std::string& path) { return posix_path::dirname(path); });
   commands["extname"] = on_path([](const std::string& path) { return posix_path::extname(path); });
   commands["is_absolute"] =

@@ -10,7 +10,8 @@ std::unique_ptr<Plugin> make_resources_plugin(const CorePluginContext&) {
   std::map<std::string, CommandFunction, std::less<>> commands;
   commands["close"] = [](Invocation&, const CommandArgs& args) -> Result<nlohmann::json> {
     auto rid = args.u32("rid");
-    if (!rid) return Error{rid.error()};
+    if (!rid)
+      return Error{rid.error()};
     return Error{"resource id " + std::to_string(*rid) + " is invalid"};
   };
   return std::make_unique<TablePlugin>("resources", std::move(commands));

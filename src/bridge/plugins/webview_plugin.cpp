@@ -12,8 +12,10 @@ using Json = nlohmann::json;
 
 Result<WindowControl*> calling_webview_window(Invocation& invocation, const CommandArgs& args) {
   auto label = args.optional_string("label");
-  if (!label) return Error{label.error()};
-  if (*label && **label != invocation.webview.label()) return Error{"webview not found: " + **label};
+  if (!label)
+    return Error{label.error()};
+  if (*label && **label != invocation.webview.label())
+    return Error{"webview not found: " + **label};
   return &invocation.webview.window();
 }
 
@@ -25,14 +27,17 @@ std::unique_ptr<Plugin> make_webview_plugin(const CorePluginContext& context) {
     return Json::array({{{"label", invocation.webview.label()},
                          {"windowLabel", invocation.webview.window_label()}}});
   };
-  commands["webview_position"] = [](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
+  commands["webview_position"] = [](Invocation& invocation,
+                                    const CommandArgs& args) -> Result<Json> {
     auto window = calling_webview_window(invocation, args);
-    if (!window) return Error{window.error()};
+    if (!window)
+      return Error{window.error()};
     return to_json((*window)->webview_bounds().position);
   };
   commands["webview_size"] = [](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
     auto window = calling_webview_window(invocation, args);
-    if (!window) return Error{window.error()};
+    if (!window)
+      return Error{window.error()};
     return to_json((*window)->webview_bounds().size);
   };
   // With developer tools off in the settings the hotkey must open nothing, yet the page's
@@ -40,7 +45,8 @@ std::unique_ptr<Plugin> make_webview_plugin(const CorePluginContext& context) {
   commands["internal_toggle_devtools"] =
       [devtools = context.devtools, toggle = context.toggle_devtools](
           Invocation& invocation, const CommandArgs&) -> Result<Json> {
-    if (devtools && toggle) toggle(invocation.webview);
+    if (devtools && toggle)
+      toggle(invocation.webview);
     return Json(nullptr);
   };
   return std::make_unique<TablePlugin>("webview", std::move(commands), context.webview_script);

@@ -17,23 +17,27 @@ using Query = std::function<Json(WindowControl&)>;
 
 Result<WindowControl*> calling_window(Invocation& invocation, const CommandArgs& args) {
   auto label = args.optional_string("label");
-  if (!label) return Error{label.error()};
+  if (!label)
+    return Error{label.error()};
   if (*label && **label != invocation.webview.window_label())
     return Error{"window not found: " + **label};
   return &invocation.webview.window();
 }
 
 CommandFunction on_window(Query query) {
-  return [query = std::move(query)](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
-    auto window = calling_window(invocation, args);
-    if (!window) return Error{window.error()};
-    return query(**window);
-  };
+  return
+      [query = std::move(query)](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
+        auto window = calling_window(invocation, args);
+        if (!window)
+          return Error{window.error()};
+        return query(**window);
+      };
 }
 
 Result<std::int32_t> coordinate(const CommandArgs& args, std::string_view key) {
   auto number = args.number(key);
-  if (!number) return Error{number.error()};
+  if (!number)
+    return Error{number.error()};
   if (!std::isfinite(*number) || *number < INT32_MIN || *number > INT32_MAX)
     return Error{args.invalid(key, "the coordinate lies outside the screen's range")};
   return static_cast<std::int32_t>(std::floor(*number));
@@ -65,17 +69,21 @@ std::unique_ptr<Plugin> make_window_plugin(const CorePluginContext& context) {
       on_window([](WindowControl& window) { return to_json(window.primary_monitor()); });
   commands["available_monitors"] = on_window([](WindowControl& window) {
     Json list = Json::array();
-    for (const MonitorInfo& monitor : window.monitors()) list.push_back(to_json(monitor));
+    for (const MonitorInfo& monitor : window.monitors())
+      list.push_back(to_json(monitor));
     return list;
   });
   commands["monitor_from_point"] = [](Invocation& invocation,
                                       const CommandArgs& args) -> Result<Json> {
     auto window = calling_window(invocation, args);
-    if (!window) return Error{window.error()};
+    if (!window)
+      return Error{window.error()};
     auto x = coordinate(args, "x");
-    if (!x) return Error{x.error()};
+    if (!x)
+      return Error{x.error()};
     auto y = coordinate(args, "y");
-    if (!y) return Error{y.error()};
+    if (!y)
+      return Error{y.error()};
     return to_json(monitor_at((*window)->monitors(), {*x, *y}));
   };
   commands["get_all_windows"] = [](Invocation& invocation, const CommandArgs&) -> Result<Json> {
@@ -93,18 +101,17 @@ std::unique_ptr<Plugin> make_window_plugin(const CorePluginContext& context) {
     const char* command;
     bool WindowState::*field;
   };
-  for (const Flag& flag : {Flag{"is_fullscreen", &WindowState::fullscreen},
-                           Flag{"is_minimized", &WindowState::minimized},
-                           Flag{"is_maximized", &WindowState::maximized},
-                           Flag{"is_focused", &WindowState::focused},
-                           Flag{"is_decorated", &WindowState::decorated},
-                           Flag{"is_resizable", &WindowState::resizable},
-                           Flag{"is_maximizable", &WindowState::maximizable},
-                           Flag{"is_minimizable", &WindowState::minimizable},
-                           Flag{"is_closable", &WindowState::closable},
-                           Flag{"is_visible", &WindowState::visible},
-                           Flag{"is_enabled", &WindowState::enabled},
-                           Flag{"is_always_on_top", &WindowState::always_on_top}})
+  for (const Flag& flag :
+       {Flag{"is_fullscreen", &WindowState::fullscreen},
+        Flag{"is_minimized", &WindowState::minimized},
+        Flag{"is_maximized", &WindowState::maximized}, Flag{"is_focused", &WindowState::focused},
+        Flag{"is_decorated", &WindowState::decorated},
+        Flag{"is_resizable", &WindowState::resizable},
+        Flag{"is_maximizable", &WindowState::maximizable},
+        Flag{"is_minimizable", &WindowState::minimizable},
+        Flag{"is_closable", &WindowState::closable}, Flag{"is_visible", &WindowState::visible},
+        Flag{"is_enabled", &WindowState::enabled},
+        Flag{"is_always_on_top", &WindowState::always_on_top}})
     commands[flag.command] = on_window(
         [field = flag.field](WindowControl& window) { return Json(window.state().*field); });
 

@@ -78,7 +78,8 @@ class LaunchHandoff {
   // True for the one side that may run the launch.
   bool claim() {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::Offered) return false;
+    if (m_state != State::Offered)
+      return false;
     m_state = State::Running;
     return true;
   }
@@ -125,7 +126,8 @@ Result<void> launch_on_ui_thread(Launch launch) {
   auto handoff = std::make_shared<LaunchHandoff>();
   auto shared_launch = std::make_shared<const Launch>(std::move(launch));
   gtk::run_on_main_thread([handoff, shared_launch, gone = std::make_shared<OfferGone>(handoff)] {
-    if (!handoff->claim()) return;
+    if (!handoff->claim())
+      return;
     Result<void> result;
     try {
       GObjectPtr<GAppLaunchContext> context;

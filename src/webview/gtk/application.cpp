@@ -1,8 +1,9 @@
 // The platform layer on GTK 3 and WebKitGTK: the window "main", its web view, the two URL
 // schemes, the page scripts and the event loop. Decisions are asked of the WebviewHost.
 
-#include <gtk/gtk.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "lib/fatal.h"
 #include "webview/gtk/drop.h"
@@ -89,7 +89,8 @@ Application g_app;
 
 bool is_printable(std::string_view value) {
   for (unsigned char c : value)
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+    if (c != '\t' && (c < 0x20 || c > 0x7e))
+      return false;
   return true;
 }
 
@@ -97,18 +98,18 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   // The stream takes the body over without a copy: the page bundle alone is megabytes.
   const auto size = static_cast<gint64>(reply.body.size());
   auto* body = new Bytes(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer data) { delete static_cast<Bytes*>(data); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  auto response =
-      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), size));
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : reply.headers.entries())
-    if (is_printable(value)) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (is_printable(value))
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
   if (auto type = reply.headers.get("Content-Type"); type && is_printable(*type))
     webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
   // The response takes ownership of the headers.
@@ -119,14 +120,17 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
 Bytes read_body(WebKitURISchemeRequest* request) {
   Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
+  if (!stream)
+    return body;
   char chunk[64 * 1024];
   while (body.size() <= kMaxRequestBody) {
     gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     body.insert(body.end(), chunk, chunk + n);
   }
-  if (body.size() > kMaxRequestBody + 1) body.resize(kMaxRequestBody + 1);
+  if (body.size() > kMaxRequestBody + 1)
+    body.resize(kMaxRequestBody + 1);
   g_object_unref(stream);
   return body;
 }
@@ -141,7 +145,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
     soup_message_headers_iter_init(&iter, headers);
     const char* name;
     const char* value;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) scheme_request.headers.add(name, value);
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      scheme_request.headers.add(name, value);
   }
   scheme_request.body = read_body(request);
 
@@ -149,21 +154,23 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   auto owned = GObjectPtr<WebKitURISchemeRequest>::adopt(
       static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
   g_app.host->handle_scheme_request(
-      scheme, std::move(scheme_request), *g_app.handle,
-      [owned](SchemeReply reply) {
+      scheme, std::move(scheme_request), *g_app.handle, [owned](SchemeReply reply) {
         run_on_main_thread([owned, reply = std::move(reply)]() mutable {
           finish_request(owned.get(), std::move(reply));
         });
       });
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) noexcept {
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                       gpointer) noexcept {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+  if (!jsc_value_is_string(value))
+    return;
   char* text = jsc_value_to_string(value);
   std::string source;
   if (auto view = g_app.handle->view())
-    if (const char* uri = webkit_web_view_get_uri(view.get())) source = uri;
+    if (const char* uri = webkit_web_view_get_uri(view.get()))
+      source = uri;
   std::string message = text ? text : "";
   g_free(text);
   g_app.host->handle_message(std::move(message), std::move(source), *g_app.handle);
@@ -180,7 +187,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
-  if (event == WEBKIT_LOAD_COMMITTED) g_app.host->document_started(*g_app.handle);
+  if (event == WEBKIT_LOAD_COMMITTED)
+    g_app.host->document_started(*g_app.handle);
 }
 
 void on_close_request(WebKitWebView* view, gpointer) noexcept {
@@ -201,9 +209,11 @@ std::vector<std::string> preferred_languages() {
   std::vector<std::string> languages;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) {
     std::string tag = *name;
-    if (tag == "C" || tag == "POSIX" || tag.find_first_of(".@") != std::string::npos) continue;
+    if (tag == "C" || tag == "POSIX" || tag.find_first_of(".@") != std::string::npos)
+      continue;
     for (char& c : tag)
-      if (c == '_') c = '-';
+      if (c == '_')
+        c = '-';
     languages.push_back(tag);
   }
   return languages;
@@ -229,8 +239,10 @@ GdkPixbuf* icon_pixbuf(const RgbaImage& icon) {
 
 std::string start_address(const WindowConfig& config) {
   std::string origin = std::string(kPageOrigin) + "/";
-  if (config.url == "index.html") return origin;
-  if (config.url.find("://") != std::string::npos) return config.url;
+  if (config.url == "index.html")
+    return origin;
+  if (config.url.find("://") != std::string::npos)
+    return config.url;
   return origin + (config.url.starts_with('/') ? config.url.substr(1) : config.url);
 }
 
@@ -238,30 +250,33 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   const WindowConfig& config = app.context->main_window();
 
   std::string cache_folder = data_folder + "/cache";
-  auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(),
-      nullptr));
+  auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
+                                      "base-cache-directory", cache_folder.c_str(), nullptr));
   if (config.proxy_url) {
-    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(config.proxy_url->c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(
-        data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    WebKitNetworkProxySettings* proxy =
+        webkit_network_proxy_settings_new(config.proxy_url->c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(data_manager.get(),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
   }
   app.web_context = webkit_web_context_new_with_website_data_manager(data_manager.get());
-  if (!app.web_context) return Error{"the web context could not be created"};
+  if (!app.web_context)
+    return Error{"the web context could not be created"};
 
   std::vector<std::string> languages = preferred_languages();
   if (!languages.empty()) {
     std::vector<const gchar*> list;
-    for (const auto& tag : languages) list.push_back(tag.c_str());
+    for (const auto& tag : languages)
+      list.push_back(tag.c_str());
     list.push_back(nullptr);
     webkit_web_context_set_preferred_languages(app.web_context, list.data());
   }
 
   for (std::string_view scheme : {kPageScheme, kBridgeScheme}) {
     std::string name(scheme);
-    webkit_web_context_register_uri_scheme(app.web_context, name.c_str(), on_scheme_request, nullptr,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(app.web_context, name.c_str(), on_scheme_request,
+                                           nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
@@ -269,27 +284,30 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
 
   if (app.automation) {
     webkit_web_context_set_automation_allowed(app.web_context, TRUE);
-    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                     nullptr);
   }
 
   WebKitSettings* settings = webkit_settings_new();
   g_object_set(settings, "enable-developer-extras", config.devtools.value_or(false),
                "enable-javascript", !config.javascript_disabled,
                "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  if (config.user_agent)
+    webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
 
-  app.view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "settings", settings,
-      "user-content-manager", content, "website-policies", policies, "is-controlled-by-automation",
-      app.automation ? TRUE : FALSE, nullptr));
+  app.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "settings", settings,
+                   "user-content-manager", content, "website-policies", policies,
+                   "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   g_object_unref(content);
-  if (!app.view) return Error{"the web view could not be created"};
+  if (!app.view)
+    return Error{"the web view could not be created"};
   app.handle->attach(app.view);
   app.handle->window_control().attach_webview(GTK_WIDGET(app.view));
 
@@ -305,19 +323,21 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
-  auto add_script = [content = webkit_web_view_get_user_content_manager(app.view)](const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  };
+  auto add_script =
+      [content = webkit_web_view_get_user_content_manager(app.view)](const std::string& source) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+      };
   add_script(kMessageChannelScript);
   // The scripts carry the invoke key: a frame of another origin inside a page gets none of
   // them, every top-level document and every frame of the page origin gets all of them.
-  const std::string guard = "if (window === window.top || window.origin === '" +
-                            std::string(kPageOrigin) + "') {\n";
-  for (const std::string& script : app.host->page_scripts(*app.handle)) add_script(guard + script + "\n}");
+  const std::string guard =
+      "if (window === window.top || window.origin === '" + std::string(kPageOrigin) + "') {\n";
+  for (const std::string& script : app.host->page_scripts(*app.handle))
+    add_script(guard + script + "\n}");
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(app.view);
   g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_script_message), nullptr);
@@ -326,29 +346,35 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   gtk_widget_show(GTK_WIDGET(app.view));
   webkit_web_view_load_uri(app.view, start_address(config).c_str());
-  if (config.focus) gtk_widget_grab_focus(GTK_WIDGET(app.view));
+  if (config.focus)
+    gtk_widget_grab_focus(GTK_WIDGET(app.view));
   return {};
 }
 
 Result<void> create_window(Application& app) {
   const WindowConfig& config = app.context->main_window();
   Result<std::string> data_folder = user_data_folder(*app.context);
-  if (!data_folder) return Error{data_folder.error()};
+  if (!data_folder)
+    return Error{data_folder.error()};
 
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(app.window);
   app.handle->window_control().attach_window(window);
   gtk_window_set_title(window, config.title.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+  gtk_window_set_default_size(window, static_cast<int>(config.width),
+                              static_cast<int>(config.height));
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_position(window, config.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   auto icon = GObjectPtr<GdkPixbuf>::adopt(icon_pixbuf(app.context->default_window_icon));
   gtk_window_set_icon(window, icon.get());
   g_signal_connect(app.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  if (config.maximized) gtk_window_maximize(window);
-  if (config.fullscreen) gtk_window_fullscreen(window);
-  if (config.visible) gtk_widget_show(app.window);
+  if (config.maximized)
+    gtk_window_maximize(window);
+  if (config.fullscreen)
+    gtk_window_fullscreen(window);
+  if (config.visible)
+    gtk_widget_show(app.window);
 
   Result<void> web_view = create_web_view(app, *data_folder);
   if (!web_view) {
@@ -360,7 +386,8 @@ Result<void> create_window(Application& app) {
 
 gboolean on_loop_ready(gpointer) noexcept {
   Result<void> created = create_window(g_app);
-  if (!created) fail_fast("Failed to setup app: " + created.error());
+  if (!created)
+    fail_fast("Failed to setup app: " + created.error());
   return G_SOURCE_REMOVE;
 }
 
@@ -385,8 +412,10 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   GError* error = nullptr;
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
     std::string cause = error ? error->message : "cannot open display";
-    if (error) g_error_free(error);
-    if (cause.empty()) cause = "cannot open display";
+    if (error)
+      g_error_free(error);
+    if (cause.empty())
+      cause = "cannot open display";
     return Error{cause};
   }
   g_set_prgname(context.settings.product_name.c_str());

@@ -35,7 +35,8 @@ nlohmann::json position(const DropState& state) {
 
 void send(DropState& state, std::string_view name, bool with_paths) {
   nlohmann::json payload = {{"position", position(state)}};
-  if (with_paths) payload["paths"] = state.paths;
+  if (with_paths)
+    payload["paths"] = state.paths;
   state.emit(name, payload);
 }
 
@@ -48,12 +49,14 @@ void reset(DropState& state) {
 }
 
 void cancel_pending_leave(DropState& state) {
-  if (state.pending_leave != 0) g_source_remove(state.pending_leave);
+  if (state.pending_leave != 0)
+    g_source_remove(state.pending_leave);
   state.pending_leave = 0;
 }
 
 void finish_drop(DropState& state) {
-  if (!state.entered) send(state, "shell://drag-enter", true);
+  if (!state.entered)
+    send(state, "shell://drag-enter", true);
   send(state, "shell://drag-drop", true);
   // The drop is taken as a copy: the source keeps its files.
   gtk_drag_finish(state.context, TRUE, FALSE, state.drop_time);
@@ -63,7 +66,8 @@ void finish_drop(DropState& state) {
 std::vector<std::string> local_paths(GtkSelectionData* data) {
   std::vector<std::string> paths;
   gchar** uris = gtk_selection_data_get_uris(data);
-  if (!uris) return paths;
+  if (!uris)
+    return paths;
   for (gchar** uri = uris; *uri; ++uri) {
     // Only local files have a path; other addresses in the list are left out.
     if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
@@ -77,7 +81,8 @@ std::vector<std::string> local_paths(GtkSelectionData* data) {
 
 bool begin_drag(GtkWidget* widget, DropState& state, GdkDragContext* context, guint time) {
   GdkAtom target = gtk_drag_dest_find_target(widget, context, nullptr);
-  if (target == GDK_NONE) return false;
+  if (target == GDK_NONE)
+    return false;
   if (state.context != context) {
     reset(state);
     state.context = context;
@@ -107,7 +112,8 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
 gboolean on_leave_idle(gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
   state.pending_leave = 0;
-  if (state.entered) send(state, "shell://drag-leave", false);
+  if (state.entered)
+    send(state, "shell://drag-leave", false);
   reset(state);
   return G_SOURCE_REMOVE;
 }
@@ -123,19 +129,22 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
                  gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
   cancel_pending_leave(state);
-  if (!begin_drag(widget, state, context, time)) return FALSE;
+  if (!begin_drag(widget, state, context, time))
+    return FALSE;
   state.x = x;
   state.y = y;
   state.drop_time = time;
   state.dropping = true;
-  if (state.have_paths) finish_drop(state);
+  if (state.have_paths)
+    finish_drop(state);
   return TRUE;
 }
 
 void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
                       guint, guint, gpointer user_data) noexcept {
   auto& state = *static_cast<DropState*>(user_data);
-  if (context != state.context) return;
+  if (context != state.context)
+    return;
   state.paths = local_paths(data);
   state.have_paths = true;
   if (state.dropping) {

@@ -4,9 +4,8 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace shell::gtk {
 

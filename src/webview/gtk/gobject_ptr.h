@@ -15,12 +15,14 @@ class GObjectPtr {
   GObjectPtr() = default;
   static GObjectPtr adopt(T* object) {
     GObjectPtr ptr;
-    if (object && g_object_is_floating(object)) g_object_ref_sink(object);
+    if (object && g_object_is_floating(object))
+      g_object_ref_sink(object);
     ptr.m_object = object;
     return ptr;
   }
   GObjectPtr(const GObjectPtr& other) : m_object(other.m_object) {
-    if (m_object) g_object_ref(m_object);
+    if (m_object)
+      g_object_ref(m_object);
   }
   GObjectPtr(GObjectPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
   GObjectPtr& operator=(GObjectPtr other) noexcept {
@@ -28,7 +30,8 @@ class GObjectPtr {
     return *this;
   }
   ~GObjectPtr() {
-    if (m_object) g_object_unref(m_object);
+    if (m_object)
+      g_object_unref(m_object);
   }
 
   T* get() const { return m_object; }

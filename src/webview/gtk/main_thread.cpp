@@ -11,7 +11,9 @@ gboolean run_once(gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
-void destroy(gpointer data) noexcept { delete static_cast<std::function<void()>*>(data); }
+void destroy(gpointer data) noexcept {
+  delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 

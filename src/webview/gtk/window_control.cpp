@@ -11,7 +11,9 @@
 namespace shell::gtk {
 namespace {
 
-std::int32_t physical(int logical, int scale) { return logical * scale; }
+std::int32_t physical(int logical, int scale) {
+  return logical * scale;
+}
 std::uint32_t physical_length(int logical, int scale) {
   return logical > 0 ? static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale) : 0;
 }
@@ -39,7 +41,8 @@ MonitorInfo monitor_info(GdkMonitor* monitor, int index) {
 int monitor_index(GdkDisplay* display, GdkMonitor* wanted) {
   int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i)
-    if (gdk_display_get_monitor(display, i) == wanted) return i;
+    if (gdk_display_get_monitor(display, i) == wanted)
+      return i;
   return 0;
 }
 
@@ -60,8 +63,12 @@ GtkWindowControl::~GtkWindowControl() {
   g_weak_ref_clear(&m_webview);
 }
 
-void GtkWindowControl::attach_window(GtkWindow* window) { g_weak_ref_set(&m_window, window); }
-void GtkWindowControl::attach_webview(GtkWidget* webview) { g_weak_ref_set(&m_webview, webview); }
+void GtkWindowControl::attach_window(GtkWindow* window) {
+  g_weak_ref_set(&m_window, window);
+}
+void GtkWindowControl::attach_webview(GtkWidget* webview) {
+  g_weak_ref_set(&m_webview, webview);
+}
 
 std::string GtkWindowControl::title() const {
   auto window = get<GtkWindow>(m_window);
@@ -76,7 +83,8 @@ double GtkWindowControl::scale_factor() const {
 
 PhysicalRect GtkWindowControl::inner_bounds() const {
   auto window = get<GtkWidget>(m_window);
-  if (!window) return {};
+  if (!window)
+    return {};
   int scale = gtk_widget_get_scale_factor(window.get());
   GdkWindow* gdk = gtk_widget_get_window(window.get());
   GdkRectangle rect{0, 0, 0, 0};
@@ -92,9 +100,11 @@ PhysicalRect GtkWindowControl::inner_bounds() const {
 
 PhysicalRect GtkWindowControl::outer_bounds() const {
   auto window = get<GtkWidget>(m_window);
-  if (!window) return {};
+  if (!window)
+    return {};
   GdkWindow* gdk = gtk_widget_get_window(window.get());
-  if (!gdk) return inner_bounds();
+  if (!gdk)
+    return inner_bounds();
   GdkRectangle rect;
   gdk_window_get_frame_extents(gdk, &rect);
   return physical_rect(rect, gtk_widget_get_scale_factor(window.get()));
@@ -102,7 +112,8 @@ PhysicalRect GtkWindowControl::outer_bounds() const {
 
 PhysicalRect GtkWindowControl::webview_bounds() const {
   auto webview = get<GtkWidget>(m_webview);
-  if (!webview) return {};
+  if (!webview)
+    return {};
   GtkAllocation allocation;
   gtk_widget_get_allocation(webview.get(), &allocation);
   return physical_rect(allocation, gtk_widget_get_scale_factor(webview.get()));
@@ -111,7 +122,8 @@ PhysicalRect GtkWindowControl::webview_bounds() const {
 std::vector<MonitorInfo> GtkWindowControl::monitors() const {
   std::vector<MonitorInfo> result;
   GdkDisplay* display = gdk_display_get_default();
-  if (!display) return result;
+  if (!display)
+    return result;
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i) {
@@ -128,20 +140,24 @@ std::optional<MonitorInfo> GtkWindowControl::current_monitor() const {
   auto window = get<GtkWidget>(m_window);
   GdkDisplay* display = gdk_display_get_default();
   GdkWindow* gdk = window ? gtk_widget_get_window(window.get()) : nullptr;
-  if (!display || !gdk) return std::nullopt;
+  if (!display || !gdk)
+    return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk);
-  if (!monitor) return std::nullopt;
+  if (!monitor)
+    return std::nullopt;
   return monitor_info(monitor, monitor_index(display, monitor));
 }
 
 std::optional<MonitorInfo> GtkWindowControl::primary_monitor() const {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display) return std::nullopt;
+  if (!display)
+    return std::nullopt;
   // X servers without RandR name no primary monitor; the first one stands in for it.
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor && gdk_display_get_n_monitors(display) > 0)
     monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::nullopt;
+  if (!monitor)
+    return std::nullopt;
   return monitor_info(monitor, monitor_index(display, monitor));
 }
 
@@ -149,7 +165,8 @@ PhysicalPosition GtkWindowControl::cursor_position() const {
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return {};
+  if (!pointer)
+    return {};
   GdkScreen* screen = nullptr;
   int x = 0;
   int y = 0;
@@ -161,7 +178,8 @@ PhysicalPosition GtkWindowControl::cursor_position() const {
 
 WindowTheme GtkWindowControl::theme() const {
   GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return WindowTheme::Light;
+  if (!settings)
+    return WindowTheme::Light;
   gboolean prefer_dark = FALSE;
   gchar* theme_name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
@@ -169,7 +187,8 @@ WindowTheme GtkWindowControl::theme() const {
   // Dark variants of GTK themes are named "<theme>-dark" or "<theme>:dark" by convention.
   std::string name = theme_name ? theme_name : "";
   g_free(theme_name);
-  for (char& c : name) c = static_cast<char>(g_ascii_tolower(c));
+  for (char& c : name)
+    c = static_cast<char>(g_ascii_tolower(c));
   bool dark = prefer_dark || name.ends_with("-dark") || name.ends_with(":dark");
   return dark ? WindowTheme::Dark : WindowTheme::Light;
 }
@@ -201,10 +220,12 @@ WindowState GtkWindowControl::state() const {
 
 void GtkWindowControl::toggle_maximize() {
   auto window = get<GtkWindow>(m_window);
-  if (!window) return;
+  if (!window)
+    return;
   // A window that may not be resized or maximized stays as it is, as its buttons say.
   WindowState current = state();
-  if (!current.resizable || !current.maximizable) return;
+  if (!current.resizable || !current.maximizable)
+    return;
   if (current.maximized)
     gtk_window_unmaximize(window.get());
   else

@@ -27,7 +27,8 @@ TEST(ArgsTest, KindTextsNameTheValueThePageSent) {
       {json::object(), "map"},
       {"a\"b\n", "string \"a\\\"b\\n\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_kind_text(c.value), c.kind) << c.value.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(json_kind_text(c.value), c.kind) << c.value.dump();
 }
 
 TEST(ArgsTest, RefusalsCarryKeyCommandAndReason) {
@@ -53,7 +54,8 @@ TEST(ArgsTest, RefusalsCarryKeyCommandAndReason) {
       {&object, [](auto& a) { return a.string_list("list").error(); },
        "invalid args `list` for command `cmd`: invalid type: integer `3`, expected a string"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.read(CommandArgs("cmd", *c.payload)), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.read(CommandArgs("cmd", *c.payload)), c.text);
 }
 
 TEST(ArgsTest, OptionalReadersTakeAbsentAndNullAsNothing) {

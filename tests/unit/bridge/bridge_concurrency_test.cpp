@@ -28,7 +28,8 @@ TEST(BridgeConcurrencyTest, PoolThreadsAnswerWhileTheMainThreadDispatches) {
   int answers = 0;
   auto count = [&](SchemeReply) {
     std::lock_guard lock(mutex);
-    if (++answers == 2 * kCalls) all_done.notify_one();
+    if (++answers == 2 * kCalls)
+      all_done.notify_one();
   };
   auto request = [](std::string command, std::string body) {
     SchemeRequest r{"POST", "ipc://localhost/" + command, {}, Bytes(body.begin(), body.end())};
@@ -56,7 +57,8 @@ TEST(BridgeConcurrencyTest, PoolThreadsAnswerWhileTheMainThreadDispatches) {
     }
   }
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(all_done.wait_for(lock, std::chrono::minutes(2), [&] { return answers == 2 * kCalls; }));
+  ASSERT_TRUE(
+      all_done.wait_for(lock, std::chrono::minutes(2), [&] { return answers == 2 * kCalls; }));
   EXPECT_EQ(answers, 2 * kCalls);
   EXPECT_EQ(bridge.channel_queue().size(), static_cast<std::size_t>(kCalls / 2));
 }

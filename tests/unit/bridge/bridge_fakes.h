@@ -88,9 +88,9 @@ inline permissions::AllowedCommand remote_grant(std::string pattern) {
 // to remote pages except "echo" from https://trusted.example.
 inline permissions::ResolvedPermissionSet make_test_permissions() {
   permissions::ResolvedPermissionSet::CommandMap allowed;
-  for (const char* key : {"plugin:opener|open_url", "plugin:opener|echo", "plugin:opener|later",
-                          "plugin:opener|nope", "plugin:opener|open_url|extra",
-                          "plugin:tray|set_icon"})
+  for (const char* key :
+       {"plugin:opener|open_url", "plugin:opener|echo", "plugin:opener|later", "plugin:opener|nope",
+        "plugin:opener|open_url|extra", "plugin:tray|set_icon"})
     allowed[key].push_back(local_grant());
   allowed["plugin:opener|echo"].push_back(remote_grant("https://trusted.example*"));
   return permissions::ResolvedPermissionSet(std::move(allowed), {}, {}, {}, false);

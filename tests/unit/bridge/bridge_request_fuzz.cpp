@@ -32,12 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.url = "ipc://localhost/" + std::string(next_line());
   while (!input.empty()) {
     std::string_view line = next_line();
-    if (line.empty()) break;
+    if (line.empty())
+      break;
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos)
+      continue;
     std::string_view value = line.substr(colon + 1);
-    if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    if (value == "KEY") value = testing::kTestKey;
+    if (!value.empty() && value.front() == ' ')
+      value.remove_prefix(1);
+    if (value == "KEY")
+      value = testing::kTestKey;
     request.headers.add(std::string(line.substr(0, colon)), std::string(value));
   }
   request.body.assign(input.begin(), input.end());

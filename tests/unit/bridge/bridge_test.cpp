@@ -26,34 +26,34 @@ std::string header(const SchemeReply& reply, std::string_view name) {
 // Each macro reads its reply expression once, so a call inside it runs once.
 
 // Refused before dispatch: 500, plain text, the refusal as the body.
-#define EXPECT_REFUSED(reply_expression, text)                    \
-  do {                                                            \
-    std::optional<SchemeReply> reply_ = (reply_expression);       \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";                \
-    EXPECT_EQ(reply_->status, 500);                               \
-    EXPECT_EQ(header(*reply_, "content-type"), "text/plain");     \
-    EXPECT_EQ(header(*reply_, "shell-response"), "<none>");       \
-    EXPECT_EQ(body_text(*reply_), text);                          \
+#define EXPECT_REFUSED(reply_expression, text)                \
+  do {                                                        \
+    std::optional<SchemeReply> reply_ = (reply_expression);   \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";            \
+    EXPECT_EQ(reply_->status, 500);                           \
+    EXPECT_EQ(header(*reply_, "content-type"), "text/plain"); \
+    EXPECT_EQ(header(*reply_, "shell-response"), "<none>");   \
+    EXPECT_EQ(body_text(*reply_), text);                      \
   } while (false)
 
 // Dispatched and answered with an error whose value is the text as a JSON string.
-#define EXPECT_COMMAND_ERROR(reply_expression, text)                          \
-  do {                                                                        \
-    std::optional<SchemeReply> reply_ = (reply_expression);                   \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";                            \
-    EXPECT_EQ(reply_->status, 200);                                           \
-    EXPECT_EQ(header(*reply_, "shell-response"), "error");                    \
-    EXPECT_EQ(body_text(*reply_), nlohmann::json(std::string(text)).dump());  \
+#define EXPECT_COMMAND_ERROR(reply_expression, text)                         \
+  do {                                                                       \
+    std::optional<SchemeReply> reply_ = (reply_expression);                  \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";                           \
+    EXPECT_EQ(reply_->status, 200);                                          \
+    EXPECT_EQ(header(*reply_, "shell-response"), "error");                   \
+    EXPECT_EQ(body_text(*reply_), nlohmann::json(std::string(text)).dump()); \
   } while (false)
 
-#define EXPECT_COMMAND_OK(reply_expression, content_type, body)   \
-  do {                                                            \
-    std::optional<SchemeReply> reply_ = (reply_expression);       \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";                \
-    EXPECT_EQ(reply_->status, 200);                               \
-    EXPECT_EQ(header(*reply_, "shell-response"), "ok");           \
-    EXPECT_EQ(header(*reply_, "content-type"), content_type);     \
-    EXPECT_EQ(body_text(*reply_), body);                          \
+#define EXPECT_COMMAND_OK(reply_expression, content_type, body) \
+  do {                                                          \
+    std::optional<SchemeReply> reply_ = (reply_expression);     \
+    ASSERT_TRUE(reply_.has_value()) << "no reply";              \
+    EXPECT_EQ(reply_->status, 200);                             \
+    EXPECT_EQ(header(*reply_, "shell-response"), "ok");         \
+    EXPECT_EQ(header(*reply_, "content-type"), content_type);   \
+    EXPECT_EQ(body_text(*reply_), body);                        \
   } while (false)
 
 class BridgeTest : public ::testing::Test {
@@ -66,19 +66,23 @@ class BridgeTest : public ::testing::Test {
   }
 
   // A well-formed call of `path`; `changes` replaces headers, and a nullopt value removes one.
-  std::optional<SchemeReply> call(
-      std::string path, std::map<std::string, std::optional<std::string>> changes = {},
-      std::string body = "", std::string method = "POST") {
+  std::optional<SchemeReply> call(std::string path,
+                                  std::map<std::string, std::optional<std::string>> changes = {},
+                                  std::string body = "", std::string method = "POST") {
     std::map<std::string, std::optional<std::string>> headers = {
-        {"Content-Type", "application/json"}, {"Shell-Invoke-Key", kTestKey},
-        {"Origin", "shell://localhost"},      {"Shell-Callback", "1"},
+        {"Content-Type", "application/json"},
+        {"Shell-Invoke-Key", kTestKey},
+        {"Origin", "shell://localhost"},
+        {"Shell-Callback", "1"},
         {"Shell-Error", "2"}};
-    for (auto& [name, value] : changes) headers[name] = value;
+    for (auto& [name, value] : changes)
+      headers[name] = value;
     SchemeRequest request;
     request.method = std::move(method);
     request.url = "ipc://localhost/" + path;
     for (auto& [name, value] : headers)
-      if (value) request.headers.add(name, *value);
+      if (value)
+        request.headers.add(name, *value);
     request.body.assign(body.begin(), body.end());
     return send(std::move(request));
   }
@@ -129,14 +133,20 @@ TEST_F(BridgeTest, RefusalsFollowTheOrderOfTheChecks) {
     std::string body;
     std::string refusal;
   } cases[] = {
-      {{{"Shell-Invoke-Key", std::nullopt}, {"Origin", std::nullopt}}, "", "missing Shell-Invoke-Key header"},
+      {{{"Shell-Invoke-Key", std::nullopt}, {"Origin", std::nullopt}},
+       "",
+       "missing Shell-Invoke-Key header"},
       {{{"Shell-Invoke-Key", "k\x01"}}, "", "Shell invoke key header value must be a string"},
       {{{"Origin", std::nullopt}, {"Shell-Callback", std::nullopt}}, "", "missing Origin header"},
       {{{"Origin", "shell://l\xC3\xA9"}}, "", "Origin header value must be a string"},
       {{{"Origin", "null"}}, "", "Origin header is not a valid URL"},
-      {{{"Shell-Callback", std::nullopt}, {"Shell-Error", std::nullopt}}, "", "missing Shell-Callback header"},
+      {{{"Shell-Callback", std::nullopt}, {"Shell-Error", std::nullopt}},
+       "",
+       "missing Shell-Callback header"},
       {{{"Shell-Callback", "1\n"}}, "", "Shell callback header value must be a string"},
-      {{{"Shell-Callback", "4294967296"}}, "", "Shell callback header value must be a numeric string"},
+      {{{"Shell-Callback", "4294967296"}},
+       "",
+       "Shell callback header value must be a numeric string"},
       {{{"Shell-Callback", "-1"}}, "", "Shell callback header value must be a numeric string"},
       {{{"Shell-Callback", ""}}, "", "Shell callback header value must be a numeric string"},
       {{{"Shell-Callback", "+"}}, "", "Shell callback header value must be a numeric string"},
@@ -146,13 +156,24 @@ TEST_F(BridgeTest, RefusalsFollowTheOrderOfTheChecks) {
       {{{"Shell-Error", "0x10"}}, "", "Shell error header value must be a numeric string"},
       {{{"Content-Type", "text/plain"}}, "", "content type text/plain is not implemented"},
       // A type the bridge cannot read is refused with the payload, after every header check.
-      {{{"Content-Type", "text/plain"}, {"Shell-Invoke-Key", std::nullopt}}, "", "missing Shell-Invoke-Key header"},
-      {{{"Content-Type", "text/plain"}, {"Origin", "null"}}, "", "Origin header is not a valid URL"},
-      {{{"Content-Type", "text/plain"}, {"Shell-Error", "x"}}, "", "Shell error header value must be a numeric string"},
-      {{{"Content-Type", "not a type"}, {"Shell-Invoke-Key", std::nullopt}}, "", "unknown content type"},
+      {{{"Content-Type", "text/plain"}, {"Shell-Invoke-Key", std::nullopt}},
+       "",
+       "missing Shell-Invoke-Key header"},
+      {{{"Content-Type", "text/plain"}, {"Origin", "null"}},
+       "",
+       "Origin header is not a valid URL"},
+      {{{"Content-Type", "text/plain"}, {"Shell-Error", "x"}},
+       "",
+       "Shell error header value must be a numeric string"},
+      {{{"Content-Type", "not a type"}, {"Shell-Invoke-Key", std::nullopt}},
+       "",
+       "unknown content type"},
       {{{"Content-Type", "application/"}}, "", "unknown content type"},
       {{{"Content-Type", "application/json; charset"}}, "", "unknown content type"},
-      {{}, "{\"a\":", "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {{},
+       "{\"a\":",
+       "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
       {{}, std::string(200, '['), "JSON nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
@@ -180,8 +201,9 @@ TEST_F(BridgeTest, AcceptedHeaderFormsReachTheCommand) {
 TEST_F(BridgeTest, PayloadFollowsTheContentType) {
   EXPECT_COMMAND_OK(call("plugin:opener|echo", {{"Content-Type", std::nullopt}}, "ab"),
                     "application/octet-stream", "ab");
-  EXPECT_COMMAND_OK(call("plugin:opener|echo", {{"Content-Type", "application/octet-stream"}}, "{}"),
-                    "application/octet-stream", "{}");
+  EXPECT_COMMAND_OK(
+      call("plugin:opener|echo", {{"Content-Type", "application/octet-stream"}}, "{}"),
+      "application/octet-stream", "{}");
   EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, ""), "application/json", "{}");
   EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, "[1,\"x\"]"), "application/json", "[1,\"x\"]");
 }
@@ -206,7 +228,8 @@ TEST_F(BridgeTest, WrongKeyGetsNoReplyAndRunsNothing) {
   }
   EXPECT_TRUE(m_plugin->calls().empty());
   ASSERT_EQ(m_log.size(), 2u);
-  EXPECT_EQ(m_log[0], "__SHELL_INVOKE_KEY__ expected ******************** but received " + near_key);
+  EXPECT_EQ(m_log[0],
+            "__SHELL_INVOKE_KEY__ expected ******************** but received " + near_key);
 }
 
 TEST_F(BridgeTest, MismatchLineNeverShowsTheKeyNorBreaksTheLine) {
@@ -226,19 +249,24 @@ TEST_F(BridgeTest, DispatchAnswersByGrantPluginAndHandler) {
     std::string body;
     std::string error;  // empty: the call succeeds
   } cases[] = {
-      {"plugin:opener|open_path", "shell://localhost", "{}", "Command plugin:opener|open_path not allowed by ACL"},
-      {"plugin:nothere|open_url", "shell://localhost", "{}", "Command plugin:nothere|open_url not allowed by ACL"},
+      {"plugin:opener|open_path", "shell://localhost", "{}",
+       "Command plugin:opener|open_path not allowed by ACL"},
+      {"plugin:nothere|open_url", "shell://localhost", "{}",
+       "Command plugin:nothere|open_url not allowed by ACL"},
       {"plugin:tray|set_icon", "shell://localhost", "{}", "plugin tray not found"},
       {"plugin:opener|nope", "shell://localhost", "{}", "Command nope not found"},
-      {"plugin:opener|open_url", "https://evil.com", "{}", "Command plugin:opener|open_url not allowed by ACL"},
+      {"plugin:opener|open_url", "https://evil.com", "{}",
+       "Command plugin:opener|open_url not allowed by ACL"},
       {"plugin:opener|echo", "https://trusted.example", "{}", ""},
       // Text after a second "|" is part of the checked key but not of the routing.
       {"plugin:opener|open_url|extra", "shell://localhost", "{}", ""},
-      {"plugin:opener|open_url|other", "shell://localhost", "{}", "Command plugin:opener|open_url|other not allowed by ACL"},
+      {"plugin:opener|open_url|other", "shell://localhost", "{}",
+       "Command plugin:opener|open_url|other not allowed by ACL"},
       {"greet", "shell://localhost", R"({"name":"World"})", ""},
       {"greet", "http://shell.localhost", R"({"name":"World"})", ""},
       {"greet", "https://evil.com", R"({"name":"World"})", "Command greet not allowed by ACL"},
-      {"greet", "shell://localhost.evil", R"({"name":"World"})", "Command greet not allowed by ACL"},
+      {"greet", "shell://localhost.evil", R"({"name":"World"})",
+       "Command greet not allowed by ACL"},
       {"frobnicate", "shell://localhost", "{}", "Command frobnicate not found"},
       {"Greet", "shell://localhost", "{}", "Command Greet not found"},
       {"", "shell://localhost", "{}", "Command  not found"},
@@ -264,7 +292,9 @@ TEST_F(BridgeTest, GreetReachesTheHandlerFromTheShellsPage) {
 TEST_F(BridgeTest, EncodedCommandPathsDecode) {
   EXPECT_COMMAND_OK(call("plugin%3Aopener%7Copen_url?x=1#y"), "application/json", "null");
   EXPECT_COMMAND_OK(call("plugin%3aopener%7copen_url"), "application/json", "null");
-  EXPECT_COMMAND_ERROR(call("gr%FFet"), "Command gr\xEF\xBF\xBD" "et not found");
+  EXPECT_COMMAND_ERROR(call("gr%FFet"),
+                       "Command gr\xEF\xBF\xBD"
+                       "et not found");
   EXPECT_COMMAND_ERROR(call("bad%zz"), "Command bad%zz not found");
 }
 
@@ -328,17 +358,23 @@ TEST_F(BridgeTest, MessageRepliesTakeTheirForm) {
     bool blocked;
     std::string script;
   } cases[] = {
-      {"greet", {{"name", "W"}}, true,
+      {"greet",
+       {{"name", "W"}},
+       true,
        R"(window.__SHELL_INTERNALS__.runCallback(11, "Hello, W! You've been greeted from the shell!"))"},
-      {"greet", {{"name", 5}}, true,
+      {"greet",
+       {{"name", 5}},
+       true,
        R"(window.__SHELL_INTERNALS__.runCallback(12, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string"))"},
-      {"plugin:opener|echo", {{"a", 1}}, false,
+      {"plugin:opener|echo",
+       {{"a", 1}},
+       false,
        R"(window.__SHELL_INTERNALS__.runCallback(11, {"a":1}))"},
       {"plugin:opener|echo", exact_object, true,
        "window.__SHELL_INTERNALS__.runCallback(11, " + exact_object.dump() + ")"},
       {"plugin:opener|echo", nlohmann::json::parse(big_object), true,
-       "window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('{\"k\":\"" + std::string(10300, 'a') +
-           "\\'\\\\\\\\\"}'))"},
+       "window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('{\"k\":\"" +
+           std::string(10300, 'a') + "\\'\\\\\\\\\"}'))"},
       {"plugin:opener|echo", nlohmann::json::parse(big_string), false,
        "window.__SHELL_INTERNALS__.runCallback(11, " + big_string + ")"},
       {"plugin:opener|nope", nullptr, false,
@@ -374,7 +410,8 @@ TEST_F(BridgeTest, BytesRepliesToMessages) {
   // through the same callback script as JSON text: past 10240 bytes of text, as JSON.parse.
   auto array_of = [](std::size_t count, std::string_view item) {
     std::string text = "[";
-    for (std::size_t i = 0; i < count; ++i) text.append(i ? "," : "").append(item);
+    for (std::size_t i = 0; i < count; ++i)
+      text.append(i ? "," : "").append(item);
     return text + "]";
   };
   ASSERT_EQ(array_of(5119, "3").size(), 10239u);
@@ -389,12 +426,13 @@ TEST_F(BridgeTest, BytesRepliesToMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.size());
     std::uint32_t id = m_bridge.channel_queue().push(BytesReply{c.bytes});
-    nlohmann::json message = {{"cmd", "plugin:__SHELL_CHANNEL__|fetch"},
-                              {"callback", 11},
-                              {"error", 12},
-                              {"payload", nullptr},
-                              {"options", {{"headers", {{"Shell-Channel-Id", std::to_string(id)}}}}},
-                              {"__SHELL_INVOKE_KEY__", kTestKey}};
+    nlohmann::json message = {
+        {"cmd", "plugin:__SHELL_CHANNEL__|fetch"},
+        {"callback", 11},
+        {"error", 12},
+        {"payload", nullptr},
+        {"options", {{"headers", {{"Shell-Channel-Id", std::to_string(id)}}}}},
+        {"__SHELL_INVOKE_KEY__", kTestKey}};
     m_bridge.handle_bridge_message(message.dump(), "https://elsewhere.example/", m_webview);
     EXPECT_EQ(m_webview.scripts().back(),
               "window.__SHELL_INTERNALS__.runCallback(11, " + c.argument + ")");

@@ -12,7 +12,8 @@ using testing::FakeWebview;
 std::string fetch_script(std::uint32_t data_id, std::uint32_t channel, std::string_view then) {
   return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: "
          "{ 'Shell-Channel-Id': '" +
-         std::to_string(data_id) + "' } }).then((response) => "
+         std::to_string(data_id) +
+         "' } }).then((response) => "
          "window.__SHELL_INTERNALS__.runCallback(" +
          std::to_string(channel) + ", " + std::string(then) + ")).catch(console.error)";
 }
@@ -47,8 +48,9 @@ TEST(ChannelTest, SmallBodiesGoInlineAndLargeOnesAreQueued) {
       if (auto* json = std::get_if<JsonReply>(&c.body))
         EXPECT_EQ(script, "window.__SHELL_INTERNALS__.runCallback(9, " + json->text + ")");
       else
-        EXPECT_TRUE(script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, new "
-                                       "Uint8Array([1,1,"));
+        EXPECT_TRUE(
+            script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, new "
+                               "Uint8Array([1,1,"));
       continue;
     }
     std::uint32_t id = next_channel_data_id() - 1;
@@ -120,8 +122,11 @@ TEST(ChannelTest, MessageReplyOverTheLimitArrivesThroughTheFetchScript) {
   bridge.register_plugin(std::move(plugin));
   set_next_channel_data_id_for_testing(300);
   nlohmann::json payload = {{"k", std::string(8192 - 8, 'x')}};
-  nlohmann::json message = {{"cmd", "plugin:opener|echo"}, {"callback", 3}, {"error", 4},
-                            {"payload", payload},           {"options", nlohmann::json::object()},
+  nlohmann::json message = {{"cmd", "plugin:opener|echo"},
+                            {"callback", 3},
+                            {"error", 4},
+                            {"payload", payload},
+                            {"options", nlohmann::json::object()},
                             {"__SHELL_INVOKE_KEY__", testing::kTestKey}};
   bridge.handle_bridge_message(message.dump(), "shell://localhost/", webview);
   EXPECT_EQ(webview.scripts().back(), fetch_script(300, 3, "response"));
@@ -136,8 +141,9 @@ TEST(ChannelTest, MessageReplyOverTheLimitArrivesThroughTheFetchScript) {
                                {"Shell-Error", "2"},
                                {"Shell-Channel-Id", "300"}})
       request.headers.add(name, value);
-    bridge.handle_bridge_request(std::move(request), webview,
-                                 [&](SchemeReply reply) { replies.emplace_back(std::move(reply)); });
+    bridge.handle_bridge_request(std::move(request), webview, [&](SchemeReply reply) {
+      replies.emplace_back(std::move(reply));
+    });
   }
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(std::string(replies[0]->body.begin(), replies[0]->body.end()), payload.dump());

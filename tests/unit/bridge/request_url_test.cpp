@@ -1,7 +1,8 @@
 #include "bridge/request_url.h"
-#include "lib/text.h"
 
 #include <gtest/gtest.h>
+
+#include "lib/text.h"
 
 namespace shell {
 namespace {
@@ -59,7 +60,8 @@ TEST(RequestUrlTest, CommandIsTheDecodedPath) {
       {"ipc://localhost/%4", "%4"},
       {"ipc://localhost/a%2Fb/c", "a/b/c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(command_from_url(c.url), c.command) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(command_from_url(c.url), c.command) << c.url;
 }
 
 TEST(RequestUrlTest, BrokenUtf8BecomesReplacementCharacters) {
@@ -67,14 +69,21 @@ TEST(RequestUrlTest, BrokenUtf8BecomesReplacementCharacters) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x9C", "\xEF\xBF\xBD"},          // cut sequence: one replacement
-      {"\xE2\x9C" "a", "\xEF\xBF\xBD" "a"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x9C", "\xEF\xBF\xBD"},  // cut sequence: one replacement
+      {"\xE2\x9C"
+       "a",
+       "\xEF\xBF\xBD"
+       "a"},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_lossy(c.in), c.out);
 }
 
 }  // namespace

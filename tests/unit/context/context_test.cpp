@@ -16,9 +16,10 @@ TEST(context_test, carries_the_programs_settings) {
   EXPECT_TRUE(settings.global_script_interface);
   EXPECT_FALSE(settings.freeze_prototype);
   EXPECT_TRUE(settings.plugin_settings.empty());
-  EXPECT_EQ(settings.packaging.icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(
+      settings.packaging.icons,
+      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(settings.packaging.minimum_android_sdk, 24u);
   EXPECT_EQ(context.package.version, (SemVer{0, 1, 0, "", ""}));
   EXPECT_EQ(context.package.authors, "you");
@@ -41,9 +42,11 @@ TEST(context_test, the_one_window_departs_from_the_defaults_in_title_and_devtool
   EXPECT_EQ(normalised.url, "index.html");
   EXPECT_EQ(normalised.width, 800);
   EXPECT_EQ(normalised.height, 600);
-  EXPECT_TRUE(normalised.resizable && normalised.decorations && normalised.focus && normalised.visible);
+  EXPECT_TRUE(normalised.resizable && normalised.decorations && normalised.focus &&
+              normalised.visible);
   EXPECT_FALSE(normalised.center || normalised.maximized || normalised.fullscreen ||
-               normalised.use_https_scheme || normalised.zoom_hotkeys_enabled || normalised.incognito);
+               normalised.use_https_scheme || normalised.zoom_hotkeys_enabled ||
+               normalised.incognito);
   EXPECT_TRUE(normalised.drag_drop_enabled);
   EXPECT_FALSE(normalised.data_directory || normalised.proxy_url || normalised.user_agent);
 }
@@ -54,7 +57,8 @@ TEST(context_test, the_window_icon_is_32_by_32_and_opaque) {
   EXPECT_EQ(icon.width, 32u);
   EXPECT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);
-  for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 255) << "pixel " << i / 4;
+  for (std::size_t i = 3; i < icon.rgba.size(); i += 4)
+    ASSERT_EQ(icon.rgba[i], 255) << "pixel " << i / 4;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ Outcome run(std::string command, Payload payload) {
   Outcome outcome;
   auto responder = std::make_shared<CommandResponder>(
       [&](CommandResult result) { outcome.result = std::move(result); });
-  Invocation invocation{webview, std::move(command), std::move(payload), {}, responder, {},
-                        permissions};
+  Invocation invocation{webview, std::move(command), std::move(payload), {}, responder,
+                        {},      permissions};
   outcome.handled = handle_app_command(invocation);
   return outcome;
 }
@@ -42,7 +42,8 @@ TEST(AppCommandTest, GreetAnswersEveryArgumentShape) {
       {json{{"name", "W"}, {"other", 1}}, R"("Hello, W! You've been greeted from the shell!")",
        false},
       {json::object(), std::string(kInvalid) + "command greet missing required key name", true},
-      {json{{"Name", "W"}}, std::string(kInvalid) + "command greet missing required key name", true},
+      {json{{"Name", "W"}}, std::string(kInvalid) + "command greet missing required key name",
+       true},
       {json::array({"W"}), std::string(kInvalid) + "command greet missing required key name", true},
       {json("W"), std::string(kInvalid) + "command greet missing required key name", true},
       {json{{"name", nullptr}},

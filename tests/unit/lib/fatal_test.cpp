@@ -12,7 +12,8 @@ namespace shell {
 namespace {
 
 TEST(fatal_test, reports_the_thread_and_the_message_then_aborts) {
-  EXPECT_DEATH(fail_fast("something broke"), "^thread '<unnamed>' \\([0-9]+\\): something broke\n$");
+  EXPECT_DEATH(fail_fast("something broke"),
+               "^thread '<unnamed>' \\([0-9]+\\): something broke\n$");
   EXPECT_DEATH(
       {
         std::thread([] {

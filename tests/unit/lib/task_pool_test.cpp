@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -22,7 +22,8 @@ TEST(TaskPoolTest, RunsEveryTaskOffTheCallingThread) {
     spawn_task([&] {
       std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());
-      if (++finished == kTasks) done.notify_one();
+      if (++finished == kTasks)
+        done.notify_one();
     });
   }
   std::unique_lock lock(mutex);

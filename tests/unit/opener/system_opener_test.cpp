@@ -4,6 +4,7 @@
 
 #include "opener/system_opener.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <glib.h>
 #include <sstream>
 #include <thread>
 

@@ -17,7 +17,8 @@ TEST(CorePluginsTest, PluginsComeInRegistrationOrderWithTheirPageScripts) {
   context.webview_script = "/* hotkey */";
   CorePlugins plugins(context);
   std::vector<std::string> names;
-  for (const auto& plugin : plugins.plugins) names.emplace_back(plugin->name());
+  for (const auto& plugin : plugins.plugins)
+    names.emplace_back(plugin->name());
   EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "image", "menu", "path", "resources",
                                              "webview", "window"}));
   EXPECT_EQ(plugins.plugin("window").page_script(), "/* drag regions */");
@@ -29,9 +30,10 @@ TEST(CorePluginsTest, CommandsThatAreNotBuiltAreNotTaken) {
   CorePlugins plugins;
   FakeWebview webview;
   const std::pair<const char*, const char*> unbuilt[] = {
-      {"image", "new"},     {"image", "size"},        {"menu", "new"},    {"menu", "popup"},
-      {"window", "close"},  {"window", "start_dragging"}, {"webview", "print"}, {"app", "Version"},
-      {"path", "join "},    {"event", ""},            {"resources", "open"}};
+      {"image", "new"},     {"image", "size"},    {"menu", "new"},
+      {"menu", "popup"},    {"window", "close"},  {"window", "start_dragging"},
+      {"webview", "print"}, {"app", "Version"},   {"path", "join "},
+      {"event", ""},        {"resources", "open"}};
   for (const auto& [plugin, command] : unbuilt) {
     auto outcome = plugins.call(webview, plugin, command);
     EXPECT_FALSE(outcome.handled) << plugin << "|" << command;
@@ -63,9 +65,11 @@ TEST(AppPluginTest, ListenersAreRegisteredOnChannelsAndRemovedOnce) {
   auto registered = plugins.call(webview, "app", "register_listener",
                                  json{{"event", "back"}, {"handler", "__CHANNEL__:9"}});
   ASSERT_TRUE(registered.value) << registered.error.value_or("");
-  auto removed = plugins.call(webview, "app", "remove_listener", json{{"event", "back"}, {"channelId", 9}});
+  auto removed =
+      plugins.call(webview, "app", "remove_listener", json{{"event", "back"}, {"channelId", 9}});
   ASSERT_TRUE(removed.value) << removed.error.value_or("");
-  auto again = plugins.call(webview, "app", "remove_listener", json{{"event", "back"}, {"channelId", 9}});
+  auto again =
+      plugins.call(webview, "app", "remove_listener", json{{"event", "back"}, {"channelId", 9}});
   EXPECT_EQ(again.error.value_or(""), "no listener for event back on channel 9");
 
   for (const char* handler : {"9", "__CHANNEL__:", "__CHANNEL__:x", "__CHANNEL__:99999999999"}) {
@@ -115,14 +119,17 @@ TEST(PathPluginTest, BadArgumentsAreRefused) {
     std::string error;
   };
   const Case cases[] = {
-      {"join", {{"paths", "/a"}},
+      {"join",
+       {{"paths", "/a"}},
        "invalid args `paths` for command `join`: invalid type: string \"/a\", expected a sequence"},
-      {"join", {{"paths", {"/a", 1}}},
+      {"join",
+       {{"paths", {"/a", 1}}},
        "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string"},
       {"dirname", json::object(),
        "invalid args `path` for command `dirname`: command dirname missing required key path"},
       {"resolve_directory", {{"directory", 99}}, "unknown base directory 99"},
-      {"resolve_directory", {{"directory", 12}, {"path", 3}},
+      {"resolve_directory",
+       {{"directory", 12}, {"path", 3}},
        "invalid args `path` for command `resolve_directory`: invalid type: integer `3`, expected a "
        "string"},
   };

@@ -9,7 +9,8 @@ using Kind = EventTarget::Kind;
 
 TEST(EventTargetTest, ParsesEveryKindAndRefusesMalformedTargets) {
   EXPECT_EQ(*parse_event_target({{"kind", "Any"}}), (EventTarget{Kind::Any, ""}));
-  EXPECT_EQ(*parse_event_target({{"kind", "App"}, {"label", "ignored"}}), (EventTarget{Kind::App, ""}));
+  EXPECT_EQ(*parse_event_target({{"kind", "App"}, {"label", "ignored"}}),
+            (EventTarget{Kind::App, ""}));
   EXPECT_EQ(*parse_event_target({{"kind", "WebviewWindow"}, {"label", "main"}}),
             (EventTarget{Kind::WebviewWindow, "main"}));
   EXPECT_EQ(*parse_event_target("main"), (EventTarget{Kind::AnyLabel, "main"}));
@@ -68,8 +69,9 @@ TEST(EventNameTest, AllowsTheShellsWindowEventNamesAndRefusesScriptCharacters) {
 TEST(EventScriptsTest, ListenScriptMakesTheRegistryOnDemandAndAddsAConfigurableRecord) {
   std::string script = listen_script("shell://drag-drop", 7, {Kind::Window, "main"}, 42);
   EXPECT_NE(script.find("'__internal_unstable_listeners_object_id__'"), std::string::npos);
-  EXPECT_NE(script.find("Object.defineProperty(window, registryName, { value: Object.create(null) })"),
-            std::string::npos);
+  EXPECT_NE(
+      script.find("Object.defineProperty(window, registryName, { value: Object.create(null) })"),
+      std::string::npos);
   EXPECT_NE(script.find("const event = \"shell://drag-drop\";"), std::string::npos);
   EXPECT_NE(script.find("Object.defineProperty(registry, event, { value: Object.create(null) })"),
             std::string::npos);

@@ -62,7 +62,8 @@ TEST_F(EventPluginTest, EmitToReachesOnlyMatchingTargetsAndAbsentPayloadIsNull) 
   main.scripts.clear();
   other.scripts.clear();
 
-  auto outcome = plugins.call(main, "event", "emit_to", json{{"target", "other"}, {"event", "ping"}});
+  auto outcome =
+      plugins.call(main, "event", "emit_to", json{{"target", "other"}, {"event", "ping"}});
   ASSERT_TRUE(outcome.value) << outcome.error.value_or("");
   EXPECT_TRUE(main.scripts.empty());
   EXPECT_EQ(other.scripts, std::vector<std::string>{delivery("ping", nullptr, {to_other, any})});
@@ -72,7 +73,8 @@ TEST_F(EventPluginTest, UnlistenStopsDeliveryAndIsHarmlessTwice) {
   std::uint32_t id = listen(main, "ping", {{"kind", "Any"}}, 1);
   main.scripts.clear();
   for (int i = 0; i < 2; ++i) {
-    auto outcome = plugins.call(main, "event", "unlisten", json{{"event", "ping"}, {"eventId", id}});
+    auto outcome =
+        plugins.call(main, "event", "unlisten", json{{"event", "ping"}, {"eventId", id}});
     ASSERT_TRUE(outcome.value) << outcome.error.value_or("");
   }
   plugins.call(main, "event", "emit", json{{"event", "ping"}});
@@ -92,7 +94,8 @@ TEST_F(EventPluginTest, ANewDocumentDropsOnlyItsWebviewsListeners) {
 }
 
 TEST_F(EventPluginTest, NativeWindowEventsReachTheListenersOfThatWindow) {
-  std::uint32_t window = listen(main, "shell://drag-drop", {{"kind", "Window"}, {"label", "main"}}, 1);
+  std::uint32_t window =
+      listen(main, "shell://drag-drop", {{"kind", "Window"}, {"label", "main"}}, 1);
   std::uint32_t any = listen(main, "shell://drag-drop", {{"kind", "Any"}}, 2);
   listen(main, "shell://drag-drop", {{"kind", "Webview"}, {"label", "main"}}, 3);
   listen(other, "shell://drag-drop", {{"kind", "Window"}, {"label", "other"}}, 4);
@@ -101,7 +104,8 @@ TEST_F(EventPluginTest, NativeWindowEventsReachTheListenersOfThatWindow) {
 
   json payload = {{"paths", {"/tmp/a.txt"}}, {"position", {{"x", 5}, {"y", 6}}}};
   plugins.events->emit_event(main, "shell://drag-drop", payload);
-  EXPECT_EQ(main.scripts, std::vector<std::string>{delivery("shell://drag-drop", payload, {window, any})});
+  EXPECT_EQ(main.scripts,
+            std::vector<std::string>{delivery("shell://drag-drop", payload, {window, any})});
   EXPECT_TRUE(other.scripts.empty());
 }
 
@@ -112,21 +116,28 @@ TEST_F(EventPluginTest, BadArgumentsAreRefusedWithTheirKey) {
     std::string error;
   };
   const Case cases[] = {
-      {"listen", {{"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {"listen",
+       {{"target", {{"kind", "Any"}}}, {"handler", 1}},
        "invalid args `event` for command `listen`: command listen missing required key event"},
-      {"listen", {{"event", "a b"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {"listen",
+       {{"event", "a b"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
        "invalid args `event` for command `listen`: Event name must include only alphanumeric "
        "characters, `-`, `/`, `:` and `_`."},
-      {"listen", {{"event", "x"}, {"target", {{"kind", "Nope"}}}, {"handler", 1}},
+      {"listen",
+       {{"event", "x"}, {"target", {{"kind", "Nope"}}}, {"handler", 1}},
        "invalid args `target` for command `listen`: unknown target kind `Nope`, expected one of "
        "Any, AnyLabel, App, Window, Webview, WebviewWindow"},
-      {"listen", {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
+      {"listen",
+       {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
        "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"},
-      {"unlisten", {{"event", "x"}, {"eventId", "1"}},
+      {"unlisten",
+       {{"event", "x"}, {"eventId", "1"}},
        "invalid args `eventId` for command `unlisten`: invalid type: string \"1\", expected u32"},
-      {"emit", {{"payload", 1}},
+      {"emit",
+       {{"payload", 1}},
        "invalid args `event` for command `emit`: command emit missing required key event"},
-      {"emit_to", {{"event", "x"}},
+      {"emit_to",
+       {{"event", "x"}},
        "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
   };
   for (const Case& test : cases) {

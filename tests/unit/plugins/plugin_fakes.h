@@ -3,11 +3,10 @@
 // way to call one core plugin command and read its answer.
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/command.h"
 #include "bridge/plugins/core_plugins.h"
@@ -40,7 +39,8 @@ class FakeWindow final : public WindowControl {
     return monitor_at(all_monitors, inner.position);
   }
   std::optional<MonitorInfo> primary_monitor() const override {
-    if (all_monitors.empty()) return std::nullopt;
+    if (all_monitors.empty())
+      return std::nullopt;
     return all_monitors.front();
   }
   PhysicalPosition cursor_position() const override { return cursor; }
@@ -78,14 +78,16 @@ struct Outcome {
 class CorePlugins {
  public:
   explicit CorePlugins(CorePluginContext context = {}) {
-    if (!context.events) context.events = std::make_shared<EventHub>();
+    if (!context.events)
+      context.events = std::make_shared<EventHub>();
     events = context.events;
     plugins = make_core_plugins(context);
   }
 
   Plugin& plugin(std::string_view name) {
     for (auto& plugin : plugins)
-      if (plugin->name() == name) return *plugin;
+      if (plugin->name() == name)
+        return *plugin;
     throw std::logic_error("no plugin " + std::string(name));
   }
 
@@ -93,12 +95,13 @@ class CorePlugins {
                Payload payload = nlohmann::json::object()) {
     Outcome outcome;
     auto responder = std::make_shared<CommandResponder>([&outcome](CommandResult result) {
-      if (auto* json = std::get_if<JsonReply>(&result)) outcome.value = nlohmann::json::parse(json->text);
+      if (auto* json = std::get_if<JsonReply>(&result))
+        outcome.value = nlohmann::json::parse(json->text);
       if (auto* error = std::get_if<ErrorReply>(&result))
         outcome.error = nlohmann::json::parse(error->json).get<std::string>();
     });
-    Invocation invocation{webview, std::move(command), std::move(payload), {}, responder, {},
-                          m_permissions};
+    Invocation invocation{webview, std::move(command), std::move(payload), {}, responder,
+                          {},      m_permissions};
     outcome.handled = plugin(plugin_name).handle_command(invocation);
     return outcome;
   }

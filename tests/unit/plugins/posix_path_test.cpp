@@ -12,12 +12,24 @@ struct Case {
 
 TEST(PosixPathTest, NormalizeFoldsDotsAndSlashes) {
   const Case cases[] = {
-      {"", "."},           {".", "."},           {"./", "./"},          {"/", "/"},
-      {"//", "/"},         {"/a//b/./c", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../a", "/a"},
-      {"a/../..", ".."},   {"../a/..", ".."},   {"a/b/", "a/b/"},      {"a/./", "a/"},
-      {"a/..", "."},       {"/a/..", "/"},      {"../../x", "../../x"},
+      {"", "."},
+      {".", "."},
+      {"./", "./"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/a//b/./c", "/a/b/c"},
+      {"/a/b/../c", "/a/c"},
+      {"/../a", "/a"},
+      {"a/../..", ".."},
+      {"../a/..", ".."},
+      {"a/b/", "a/b/"},
+      {"a/./", "a/"},
+      {"a/..", "."},
+      {"/a/..", "/"},
+      {"../../x", "../../x"},
   };
-  for (const Case& test : cases) EXPECT_EQ(normalize(test.input), test.expected) << test.input;
+  for (const Case& test : cases)
+    EXPECT_EQ(normalize(test.input), test.expected) << test.input;
 }
 
 TEST(PosixPathTest, JoinSkipsEmptyPartsAndNormalizes) {
@@ -36,7 +48,8 @@ TEST(PosixPathTest, JoinSkipsEmptyPartsAndNormalizes) {
       {{"a", "/etc"}, "a/etc"},
       {{"a", "b/"}, "a/b/"},
   };
-  for (const JoinCase& test : cases) EXPECT_EQ(join(test.parts), test.expected);
+  for (const JoinCase& test : cases)
+    EXPECT_EQ(join(test.parts), test.expected);
 }
 
 TEST(PosixPathTest, ResolveStartsFromTheLastAbsolutePartOrTheWorkingFolder) {
@@ -48,21 +61,24 @@ TEST(PosixPathTest, ResolveStartsFromTheLastAbsolutePartOrTheWorkingFolder) {
 }
 
 TEST(PosixPathTest, DirnameBasenameAndExtname) {
-  const Case dirnames[] = {{"", "."},      {"a", "."},        {"/", "/"},    {"/a", "/"},
-                           {"//a", "/"},   {"/a/b/", "/a"},   {"a//b", "a"}, {"a/b//", "a"}};
-  for (const Case& test : dirnames) EXPECT_EQ(dirname(test.input), test.expected) << test.input;
+  const Case dirnames[] = {{"", "."},    {"a", "."},      {"/", "/"},    {"/a", "/"},
+                           {"//a", "/"}, {"/a/b/", "/a"}, {"a//b", "a"}, {"a/b//", "a"}};
+  for (const Case& test : dirnames)
+    EXPECT_EQ(dirname(test.input), test.expected) << test.input;
 
-  const Case basenames[] = {{"", ""},        {"/", ""},         {"/a/b.txt", "b.txt"},
-                            {"a/b/", "b"},   {"file", "file"},  {"//x//", "x"}};
-  for (const Case& test : basenames) EXPECT_EQ(basename(test.input), test.expected) << test.input;
+  const Case basenames[] = {{"", ""},      {"/", ""},        {"/a/b.txt", "b.txt"},
+                            {"a/b/", "b"}, {"file", "file"}, {"//x//", "x"}};
+  for (const Case& test : basenames)
+    EXPECT_EQ(basename(test.input), test.expected) << test.input;
   EXPECT_EQ(basename("/a/b.txt", ".txt"), "b");
   EXPECT_EQ(basename("/a/.txt", ".txt"), ".txt");  // nothing would be left
   EXPECT_EQ(basename("/a/b.txt", "b.txt"), "b.txt");
 
-  const Case extnames[] = {{"a.txt", ".txt"}, {"a.tar.gz", ".gz"}, {".profile", ""},
-                           {"a.", "."},        {"..", ""},         {"dir.d/file", ""},
-                           {"a/b.c/", ".c"},   {"", ""},           {"..a.b", ".b"}};
-  for (const Case& test : extnames) EXPECT_EQ(extname(test.input), test.expected) << test.input;
+  const Case extnames[] = {{"a.txt", ".txt"}, {"a.tar.gz", ".gz"}, {".profile", ""}, {"a.", "."},
+                           {"..", ""},        {"dir.d/file", ""},  {"a/b.c/", ".c"}, {"", ""},
+                           {"..a.b", ".b"}};
+  for (const Case& test : extnames)
+    EXPECT_EQ(extname(test.input), test.expected) << test.input;
 }
 
 TEST(PosixPathTest, OnlyALeadingSlashMakesAPathAbsolute) {

@@ -25,12 +25,13 @@ class WindowPluginTest : public ::testing::Test {
 };
 
 TEST_F(WindowPluginTest, QueriesAnswerTheWindowsValues) {
-  json left = {{"name", "left"},
-               {"size", {{"width", 3840}, {"height", 2160}}},
-               {"position", {{"x", 0}, {"y", 0}}},
-               {"scaleFactor", 2.0},
-               {"workArea",
-                {{"position", {{"x", 0}, {"y", 32}}}, {"size", {{"width", 3840}, {"height", 2128}}}}}};
+  json left = {
+      {"name", "left"},
+      {"size", {{"width", 3840}, {"height", 2160}}},
+      {"position", {{"x", 0}, {"y", 0}}},
+      {"scaleFactor", 2.0},
+      {"workArea",
+       {{"position", {{"x", 0}, {"y", 32}}}, {"size", {{"width", 3840}, {"height", 2128}}}}}};
   struct Case {
     std::string command;
     json expected;
@@ -50,7 +51,8 @@ TEST_F(WindowPluginTest, QueriesAnswerTheWindowsValues) {
       {"activity_name", nullptr},
       {"scene_identifier", nullptr},
   };
-  for (const Case& test : cases) EXPECT_EQ(answer("window", test.command), test.expected) << test.command;
+  for (const Case& test : cases)
+    EXPECT_EQ(answer("window", test.command), test.expected) << test.command;
   json monitors = answer("window", "available_monitors");
   ASSERT_EQ(monitors.size(), 2u);
   EXPECT_EQ(monitors[0], left);
@@ -59,12 +61,18 @@ TEST_F(WindowPluginTest, QueriesAnswerTheWindowsValues) {
 
 TEST_F(WindowPluginTest, StateFlagsComeFromTheWindowState) {
   const std::pair<const char*, bool WindowState::*> flags[] = {
-      {"is_fullscreen", &WindowState::fullscreen},   {"is_minimized", &WindowState::minimized},
-      {"is_maximized", &WindowState::maximized},     {"is_focused", &WindowState::focused},
-      {"is_decorated", &WindowState::decorated},     {"is_resizable", &WindowState::resizable},
-      {"is_maximizable", &WindowState::maximizable}, {"is_minimizable", &WindowState::minimizable},
-      {"is_closable", &WindowState::closable},       {"is_visible", &WindowState::visible},
-      {"is_enabled", &WindowState::enabled},         {"is_always_on_top", &WindowState::always_on_top},
+      {"is_fullscreen", &WindowState::fullscreen},
+      {"is_minimized", &WindowState::minimized},
+      {"is_maximized", &WindowState::maximized},
+      {"is_focused", &WindowState::focused},
+      {"is_decorated", &WindowState::decorated},
+      {"is_resizable", &WindowState::resizable},
+      {"is_maximizable", &WindowState::maximizable},
+      {"is_minimizable", &WindowState::minimizable},
+      {"is_closable", &WindowState::closable},
+      {"is_visible", &WindowState::visible},
+      {"is_enabled", &WindowState::enabled},
+      {"is_always_on_top", &WindowState::always_on_top},
   };
   for (const auto& [command, field] : flags) {
     for (bool value : {true, false}) {
@@ -99,13 +107,21 @@ TEST_F(WindowPluginTest, LabelsOtherThanTheCallersAndBadArgumentsAreRefused) {
   };
   const Case cases[] = {
       {"window", "title", {{"label", "other"}}, "window not found: other"},
-      {"window", "inner_size", {{"label", 5}},
-       "invalid args `label` for command `inner_size`: invalid type: integer `5`, expected a string"},
-      {"window", "monitor_from_point", {{"x", 1}},
+      {"window",
+       "inner_size",
+       {{"label", 5}},
+       "invalid args `label` for command `inner_size`: invalid type: integer `5`, expected a "
+       "string"},
+      {"window",
+       "monitor_from_point",
+       {{"x", 1}},
        "invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
        "required key y"},
-      {"window", "monitor_from_point", {{"x", 1e12}, {"y", 0}},
-       "invalid args `x` for command `monitor_from_point`: the coordinate lies outside the screen's "
+      {"window",
+       "monitor_from_point",
+       {{"x", 1e12}, {"y", 0}},
+       "invalid args `x` for command `monitor_from_point`: the coordinate lies outside the "
+       "screen's "
        "range"},
       {"webview", "webview_size", {{"label", "other"}}, "webview not found: other"},
   };

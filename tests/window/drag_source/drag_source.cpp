@@ -20,7 +20,8 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  for (int i = 1; i < argc; ++i) g_uris.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i)
+    g_uris.push_back(argv[i]);
   g_uris.push_back(nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
