@@ -40,8 +40,8 @@ TEST(fatal_test, the_kernel_keeps_a_cut_name_unless_told_to_keep_its_own) {
 }
 
 TEST(fatal_test, a_failed_allocation_names_its_size) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer stops huge allocations itself";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stops huge allocations itself";
 #endif
   EXPECT_DEATH(
       {
