@@ -82,7 +82,17 @@
         reject(data);
         unregisterCallback(callback);
       }, true);
-      whenIpcReady(() => internals.ipc({ cmd, callback, error, payload, options }));
+      whenIpcReady(() => {
+        // A payload that cannot be sent (a cycle, a BigInt) fails here, before any request:
+        // the call rejects with that error and its callbacks are not left behind.
+        try {
+          internals.ipc({ cmd, callback, error, payload, options });
+        } catch (failure) {
+          unregisterCallback(callback);
+          unregisterCallback(error);
+          reject(failure);
+        }
+      });
     });
   }
 

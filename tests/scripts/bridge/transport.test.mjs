@@ -239,6 +239,16 @@ describe('callback table', () => {
     assert.equal(page.warnings.length, 1);
   });
 
+  test('a payload that cannot be sent rejects and leaves no callback behind', async () => {
+    const page = createPage();
+    const before = page.run('window.__SHELL_INTERNALS__.callbacks.size');
+    const result = outcome(invoke(page, "'cmd', (() => { const o = {}; o.self = o; return o; })()"));
+    const settled = await result;
+    assert.ok(settled.rejected, 'the call was not rejected');
+    assert.equal(page.requests.length, 0);
+    assert.equal(page.run('window.__SHELL_INTERNALS__.callbacks.size'), before);
+  });
+
   test('settling an invoke forgets both of its callbacks', async () => {
     const page = createPage();
     const result = outcome(invoke(page, "'cmd'"));
