@@ -85,6 +85,22 @@ test('keeps local storage between runs', { timeout: 60000 }, async () => {
   }
 });
 
+test('closing the window ends the program with exit code 0', { timeout: 60000 }, async () => {
+  const { execFile } = await import('node:child_process');
+  const xdotool = (...args) =>
+    new Promise((resolve) => execFile('xdotool', args, { timeout: 5000 }, (_, out) => resolve(String(out).trim())));
+  const run = runDirectly();
+  await waitForWindow('tarnivo');
+  await sleep(300);
+  const id = (await xdotool('search', '--onlyvisible', '--pid', String(run.child.pid), '--name', 'tarnivo')).split('\n').at(-1);
+  await xdotool('windowactivate', '--sync', id);
+  // The window manager's close shortcut: a close request, as the title bar's button sends.
+  await xdotool('key', 'alt+F4');
+  const { code, signal } = await run.ended;
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});
+
 test('ends with exit code 0 on SIGTERM', { timeout: 60000 }, async () => {
   const run = runDirectly();
   await waitForWindow('tarnivo');
