@@ -195,13 +195,4 @@ std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-bool is_printable_header(std::string_view value) {
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace shell

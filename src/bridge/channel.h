@@ -99,7 +99,4 @@ std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue);
 // An unsigned 32-bit decimal as the bridge's headers carry it: an optional "+" and digits.
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
-// Each byte a tab or between space and "~".
-bool is_printable_header(std::string_view value);
-
 }  // namespace shell

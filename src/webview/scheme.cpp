@@ -13,6 +13,15 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool is_printable_header(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E))
+      return false;
+  }
+  return true;
+}
+
 void Headers::add(std::string name, std::string value) {
   m_entries.emplace_back(std::move(name), std::move(value));
 }

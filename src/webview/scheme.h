@@ -32,6 +32,9 @@ class Headers {
 // over this size so that handlers can refuse it.
 inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
 
+// A header value that may travel as it is: each byte a tab or between space and "~".
+bool is_printable_header(std::string_view value);
+
 struct SchemeRequest {
   std::string method;
   std::string url;  // scheme form: shell://localhost/... or ipc://localhost/...

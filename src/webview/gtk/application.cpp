@@ -87,13 +87,6 @@ Application g_app;
   _exit(0);
 }
 
-bool is_printable(std::string_view value) {
-  for (unsigned char c : value)
-    if (c != '\t' && (c < 0x20 || c > 0x7e))
-      return false;
-  return true;
-}
-
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   // The stream takes the body over without a copy: the page bundle alone is megabytes.
   const auto size = static_cast<gint64>(reply.body.size());
@@ -108,9 +101,9 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : reply.headers.entries())
-    if (is_printable(value))
+    if (is_printable_header(value))
       soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (auto type = reply.headers.get("Content-Type"); type && is_printable(*type))
+  if (auto type = reply.headers.get("Content-Type"); type && is_printable_header(*type))
     webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
   // The response takes ownership of the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
