@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "lib/checked_alloc.h"
 #include "lib/text.h"
 #include "webview/asset_key.h"
 #include "webview/content_type.h"
@@ -31,7 +32,7 @@ struct DecoderDeleter {
 std::optional<Bytes> decode_embedded_stream(std::span<const std::uint8_t> stream,
                                             std::size_t size_hint, std::size_t limit) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+      BrotliDecoderCreateInstance(checked_alloc, checked_free, nullptr));
   if (!decoder)
     return std::nullopt;
   // The size hint makes the usual case a single pass into an exact buffer. It is trusted only

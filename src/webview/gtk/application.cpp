@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "lib/quit_signals.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -385,8 +386,9 @@ gboolean on_loop_ready(gpointer) noexcept {
 }
 
 gboolean on_quit_signal(gpointer) noexcept {
-  gtk_main_quit();
-  return G_SOURCE_CONTINUE;
+  // Ended here rather than by leaving gtk_main: a modal dialog (the print dialog) runs a loop
+  // of its own inside the main one, and leaving the main loop would wait for it to close.
+  end_process();
 }
 
 }  // namespace
@@ -401,6 +403,13 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
+
+  // The event loop takes the quit signals over from the handler that noted them during
+  // start-up; one that arrived before ends the program now.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, gtk::on_quit_signal, nullptr);
+  if (quit_signal_noted())
+    gtk::end_process();
 
   GError* error = nullptr;
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
@@ -420,8 +429,6 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   g_app.handle = std::make_unique<gtk::GtkWebview>(
       config.label, config.label, gtk::WindowButtons{config.maximizable, config.minimizable});
 
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    g_unix_signal_add(signal, gtk::on_quit_signal, nullptr);
   g_idle_add(gtk::on_loop_ready, nullptr);
   gtk_main();
   gtk::end_process();
