@@ -48,6 +48,8 @@ class GtkWebview final : public WebviewHandle {
   WindowControl& window() override { return m_window; }
   GtkWindowControl& window_control() { return m_window; }
 
+  void defer(std::function<void()> work) override { run_on_main_thread_when_idle(std::move(work)); }
+
   void eval(std::string script) override {
     run_on_main_thread([this, script = std::move(script)] {
       if (auto view = this->view())
