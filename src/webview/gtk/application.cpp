@@ -17,6 +17,7 @@
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/shortcuts.h"
 #include "webview/gtk/window_control.h"
 #include "webview/host.h"
 #include "webview/origin.h"
@@ -314,6 +315,8 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     install_drop_handler(app.window, [](std::string_view name, const nlohmann::json& payload) {
       g_app.host->emit_window_event(*g_app.handle, name, payload);
     });
+
+  install_browser_shortcuts(app.window, [] { return g_app.handle->view(); });
 
   g_signal_connect(app.view, "close", G_CALLBACK(on_close_request), nullptr);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
