@@ -308,13 +308,13 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   app.handle->attach(app.view);
   app.handle->window_control().attach_webview(GTK_WIDGET(app.view));
 
-  // Files dropped on the window are the shell's, never the page's: the web view takes no
-  // drops at all, so WebKit never navigates to a dropped file.
-  gtk_drag_dest_unset(GTK_WIDGET(app.view));
+  // Files dragged in from outside are the shell's, never the page's, so WebKit never
+  // navigates to a dropped file; the page's own drags and text drags stay the page's.
   if (config.drag_drop_enabled)
-    install_drop_handler(app.window, [](std::string_view name, const nlohmann::json& payload) {
-      g_app.host->emit_window_event(*g_app.handle, name, payload);
-    });
+    install_drop_handler(GTK_WIDGET(app.view),
+                         [](std::string_view name, const nlohmann::json& payload) {
+                           g_app.host->emit_window_event(*g_app.handle, name, payload);
+                         });
 
   install_browser_shortcuts(app.window, [] { return g_app.handle->view(); });
 
