@@ -22,15 +22,18 @@ void DragRouter::send(std::string_view name, bool with_paths) {
   m_emit(name, payload);
 }
 
-DragRouter::Route DragRouter::motion(DragId drag, DragSource source, DragPosition at) {
+bool DragRouter::follow(DragId drag, DragSource source, DragPosition at) {
   m_leave_pending = false;
-  if (drag != m_drag || m_owner == Owner::None) {
-    start(drag, source);
-    if (m_owner == Owner::Reading) {
-      m_position = at;
-      return Route::ReadFiles;
-    }
-  }
+  if (drag == m_drag && m_owner != Owner::None)
+    return false;
+  start(drag, source);
+  m_position = at;
+  return m_owner == Owner::Reading;
+}
+
+DragRouter::Route DragRouter::motion(DragId drag, DragSource source, DragPosition at) {
+  if (follow(drag, source, at))
+    return Route::ReadFiles;
   switch (m_owner) {
     case Owner::Reading:
       m_position = at;
@@ -66,14 +69,9 @@ void DragRouter::leave_settled() {
 }
 
 DragRouter::Route DragRouter::drop(DragId drag, DragSource source, DragPosition at) {
-  m_leave_pending = false;
-  if (drag != m_drag || m_owner == Owner::None) {
-    start(drag, source);
-    if (m_owner == Owner::Reading) {
-      m_position = at;
-      m_dropping = true;
-      return Route::ReadFiles;
-    }
+  if (follow(drag, source, at)) {
+    m_dropping = true;
+    return Route::ReadFiles;
   }
   switch (m_owner) {
     case Owner::Reading:

@@ -75,6 +75,9 @@ class DragRouter {
   enum class Owner { None, Page, Reading, Shell };
 
   void start(DragId drag, DragSource source);
+  // Follows `drag` from this signal on when it is a new one; true when its file list must be
+  // read first.
+  bool follow(DragId drag, DragSource source, DragPosition at);
   void send(std::string_view name, bool with_paths);
 
   Emit m_emit;

@@ -3,27 +3,14 @@
 // reported as "shell://drag-*" window events, and reach neither the page nor its address.
 
 import assert from 'node:assert/strict';
-import { execFile as execFileCallback, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { promisify } from 'node:util';
 
-import { Shell } from './harness.mjs';
-
-const execFile = promisify(execFileCallback);
-
-async function xdotool(...args) {
-  return (await execFile('xdotool', args)).stdout.trim();
-}
-
-// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
-async function shellWindow(pid) {
-  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
-  return ids.filter(Boolean).at(-1);
-}
+import { Shell, shellWindow, xdotool } from './harness.mjs';
 
 async function geometry(id) {
   const text = await xdotool('getwindowgeometry', '--shell', id.split('\n')[0]);

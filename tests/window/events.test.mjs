@@ -6,21 +6,11 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { Shell } from './harness.mjs';
+import { Shell, shellWindow } from './harness.mjs';
 
 const execFile = promisify(execFileCallback);
 const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
   (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
-
-async function xdotool(...args) {
-  return (await execFile('xdotool', args)).stdout.trim();
-}
-
-// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
-async function shellWindow(pid) {
-  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
-  return ids.filter(Boolean).at(-1);
-}
 
 async function netWmState(windowId) {
   return (await execFile('xprop', ['-id', windowId, '_NET_WM_STATE'])).stdout;

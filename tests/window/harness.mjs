@@ -1,7 +1,7 @@
 // Drives the real shell through WebKitWebDriver. The tests run under one Xvfb display (ctest
 // starts them through xvfb-run); each launch gets its own driver, port and data folder.
 
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -172,4 +172,16 @@ export async function waitForWindow(title, timeoutMs = 15000) {
     await sleep(100);
   }
   throw new Error(`no window "${title}" appeared`);
+}
+
+// Runs xdotool (real X input and window queries) and gives its output.
+export function xdotool(...args) {
+  return new Promise((resolve, reject) =>
+    execFile('xdotool', args, (error, stdout) => (error ? reject(error) : resolve(String(stdout).trim()))));
+}
+
+// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
+export async function shellWindow(pid) {
+  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
+  return ids.filter(Boolean).at(-1);
 }

@@ -3,18 +3,10 @@
 // the page.
 
 import assert from 'node:assert/strict';
-import { execFile as execFileCallback } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { promisify } from 'node:util';
 
-import { isAlive, runDirectly, Shell, waitForWindow } from './harness.mjs';
-
-const execFile = promisify(execFileCallback);
-
-async function xdotool(...args) {
-  return (await execFile('xdotool', args)).stdout.trim();
-}
+import { isAlive, runDirectly, Shell, waitForWindow, xdotool } from './harness.mjs';
 
 // Visible top-level X windows of a process, by id and title.
 async function windowsOf(pid) {
