@@ -9,11 +9,9 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { Shell } from './harness.mjs';
+import { inPage, Shell } from './harness.mjs';
 
 const execFile = promisify(execFileCallback);
-const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
 
 async function xdotool(...args) {
   return (await execFile('xdotool', args)).stdout.trim();
