@@ -82,6 +82,8 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
   if (!is_page_address(address)) {
     SchemeReply reply;
     reply.status = 404;
+    // Without a type WebKit would take the reply for a download rather than an empty page.
+    reply.headers.add("Content-Type", "text/plain");
     return reply;
   }
   address = address.substr(0, address.find_first_of("?#"));

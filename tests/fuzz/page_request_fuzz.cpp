@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       size % 2 ? std::string(shell::kPageOrigin) + std::string(input) : std::string(input);
   const shell::SchemeReply reply = shell::serve_page_request(table, address);
   const bool served = reply.status == 200 && reply.headers.entries().size() == 2;
-  const bool refused = reply.status == 404 && reply.headers.empty() && reply.body.empty();
+  const bool refused =
+      reply.status == 404 && reply.headers.entries().size() == 1 && reply.body.empty();
   if (shell::is_page_address(address) ? !served : !refused)
     std::abort();
   return 0;

@@ -140,7 +140,9 @@ TEST(ServePageRequestTest, OtherHostsOfTheSchemeGetAnEmpty404) {
        }) {
     const SchemeReply reply = serve_page_request(table, address);
     EXPECT_EQ(reply.status, 404) << address;
-    EXPECT_TRUE(reply.headers.empty()) << address;
+    ASSERT_EQ(reply.headers.entries().size(), 1u) << address;
+    EXPECT_EQ(reply.headers.entries()[0],
+              std::pair(std::string("Content-Type"), std::string("text/plain")));
     EXPECT_TRUE(reply.body.empty()) << address;
   }
 }
