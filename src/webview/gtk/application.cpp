@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "webview/gtk/download.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -283,6 +284,8 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
+
+  take_over_downloads(app.web_context);
 
   if (app.automation) {
     webkit_web_context_set_automation_allowed(app.web_context, TRUE);
