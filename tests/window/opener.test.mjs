@@ -48,4 +48,18 @@ describe('opening URLs with the default handler', { timeout: 90000 }, () => {
     assert.deepEqual((await recorded(recorder.record, 2)).slice(1), ['https://example.test/clicked']);
     assert.equal(await shell.url(), 'shell://localhost/');
   });
+
+  test('ten opens in a row all resolve, and a call sent among them is answered', async () => {
+    const result = await inPage(shell, `
+      const opens = Array.from({ length: 10 }, (_, i) =>
+        __SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.test/many/' + i }));
+      const greeting = await __SHELL_INTERNALS__.invoke('greet', { name: 'between' });
+      return { greeting, opened: await Promise.all(opens) };`);
+    assert.deepEqual(result, {
+      greeting: "Hello, between! You've been greeted from the shell!",
+      opened: Array(10).fill(null),
+    });
+    const lines = (await recorded(recorder.record, 12)).slice(2);
+    assert.deepEqual(lines.sort(), Array.from({ length: 10 }, (_, i) => `https://example.test/many/${i}`).sort());
+  });
 });
