@@ -11,9 +11,18 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { freshDataHome, Shell } from './harness.mjs';
 
-// The files of a folder, name to bytes.
+// The files of a folder, name to bytes. A file that goes between the listing and the read
+// (a download failing just then) is left out.
 function contents(folder) {
-  return Object.fromEntries(readdirSync(folder).sort().map((name) => [name, readFileSync(join(folder, name))]));
+  const held = {};
+  for (const name of readdirSync(folder).sort()) {
+    try {
+      held[name] = readFileSync(join(folder, name));
+    } catch (error) {
+      if (error.code !== 'ENOENT') throw error;
+    }
+  }
+  return held;
 }
 
 // What the folder holds once it holds exactly the expected files with the expected bytes, or
