@@ -77,9 +77,18 @@ std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_
 }
 
 SchemeReply serve_page_request(const AssetTable& assets, std::string_view address) {
+  // WebKit calls the scheme's handler for every host of the scheme. Only the page origin is
+  // the shell's: any other host is a different origin, and serving the start page there would
+  // give a page that is not local the shell's own front end.
+  if (!is_page_address(address)) {
+    SchemeReply reply;
+    reply.status = 404;
+    // Without a type WebKit would take the reply for a download rather than an empty page.
+    reply.headers.add("Content-Type", "text/plain");
+    return reply;
+  }
   address = address.substr(0, address.find_first_of("?#"));
-  std::string_view raw_path =
-      address.starts_with(kPageOrigin) ? address.substr(kPageOrigin.size()) : std::string_view{};
+  std::string_view raw_path = address.substr(kPageOrigin.size());
   if (raw_path.ends_with('/'))
     raw_path.remove_suffix(1);
 

@@ -12,7 +12,8 @@
 
 namespace shell {
 
-// The whole handling of one request to the page origin, given its full address.
+// The whole handling of one request to the page scheme, given its full address. An address
+// under any other host of the scheme gets 404 with an empty plain-text body.
 SchemeReply serve_page_request(const AssetTable& assets, std::string_view address);
 
 // The decoded bytes of the file stored exactly under the key; nothing when the key is absent

@@ -17,11 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const shell::AssetTable table = shell::fixture_asset_table();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // Half the inputs under the page origin, so that paths are exercised and not only the
-  // fallback for foreign addresses.
+  // refusal of other addresses.
   const std::string address =
       size % 2 ? std::string(shell::kPageOrigin) + std::string(input) : std::string(input);
   const shell::SchemeReply reply = shell::serve_page_request(table, address);
-  if (reply.status != 200 || reply.headers.entries().size() != 2)
+  const bool served = reply.status == 200 && reply.headers.entries().size() == 2;
+  const bool refused =
+      reply.status == 404 && reply.headers.entries().size() == 1 && reply.body.empty();
+  if (shell::is_page_address(address) ? !served : !refused)
     std::abort();
   return 0;
 }

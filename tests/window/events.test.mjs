@@ -6,11 +6,9 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { Shell, shellWindow } from './harness.mjs';
+import { inPage, Shell, shellWindow } from './harness.mjs';
 
 const execFile = promisify(execFileCallback);
-const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
 
 async function netWmState(windowId) {
   return (await execFile('xprop', ['-id', windowId, '_NET_WM_STATE'])).stdout;

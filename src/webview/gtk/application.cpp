@@ -14,6 +14,7 @@
 
 #include "lib/fatal.h"
 #include "lib/quit_signals.h"
+#include "webview/gtk/download.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -175,12 +176,21 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) noexcept {
-  // The shell opens no second window; everything else is allowed.
+  // The shell opens no second window.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  Navigation navigation{uri ? uri : "", webkit_navigation_action_is_user_gesture(action) == TRUE};
+  if (g_app.host->decide_navigation(navigation, *g_app.handle) == NavigationPolicy::Show)
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
@@ -278,6 +288,8 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
+
+  take_over_downloads(app.web_context);
 
   if (app.automation) {
     webkit_web_context_set_automation_allowed(app.web_context, TRUE);
