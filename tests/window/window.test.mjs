@@ -66,7 +66,9 @@ describe('the window main', { timeout: 60000 }, () => {
   });
 
   test('keeps the window and the program when the page asks to close', async () => {
-    await shell.execute('window.close()');
+    // The close is left to the next turn: the view that runs the script goes away with it, and
+    // the driver must get the script's result first.
+    await shell.execute('setTimeout(() => window.close(), 0)');
     await sleep(500);
     assert.ok(isAlive(shell.pid), 'the program ended');
     await waitForWindow('tarnivo');
