@@ -158,33 +158,8 @@ std::string escape_for_log(std::string_view text) {
   return out;
 }
 
-// Refuses nesting beyond kMaxJsonDepth without parsing; strings are skipped so that their
-// brackets do not count.
-bool json_depth_within_limit(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth)
-        return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::string json_string_literal(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(nlohmann::json(std::string(text)));
 }
 
 // A posted message: the call itself and whether a channel may carry its answer.
@@ -266,16 +241,6 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
 }
 
 }  // namespace
-
-Result<nlohmann::json> parse_page_json(std::string_view text) {
-  if (!json_depth_within_limit(text))
-    return Error{"JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    return Error{error.what()};
-  }
-}
 
 std::string callback_script(std::uint32_t id, std::string_view json_text) {
   bool structured = !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');

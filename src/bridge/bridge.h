@@ -11,6 +11,7 @@
 
 #include "bridge/channel.h"
 #include "bridge/command.h"
+#include "bridge/json_text.h"
 #include "context/permissions/resolved_set.h"
 #include "webview/scheme.h"
 
@@ -26,12 +27,6 @@ inline constexpr std::string_view kMessageTooLarge = "posted message is larger t
 inline constexpr std::string_view kInvokeKeyMask = "********************";
 // Posted messages above this size in JSON text are handed over through JSON.parse('…').
 inline constexpr std::size_t kMaxPlainCallbackArgument = 10240;
-// JSON nested deeper than this is refused before it is parsed, so that no page can exhaust
-// the stack of the code that later copies or writes the value.
-inline constexpr std::size_t kMaxJsonDepth = 128;
-
-// Parses JSON text from a page: the value, or the parser's description of the failure.
-Result<nlohmann::json> parse_page_json(std::string_view text);
 
 // The callback script for `id` with `json_text` as its argument, in its JSON.parse('…') form
 // when the text is a large object or array.

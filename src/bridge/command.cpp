@@ -1,9 +1,10 @@
 #include "bridge/command.h"
 
+#include "bridge/json_text.h"
+
 namespace shell {
 CommandResult error_text(std::string_view text) {
-  return ErrorReply{nlohmann::json(std::string(text))
-                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return ErrorReply{json_text(nlohmann::json(std::string(text)))};
 }
 
 bool CommandResponder::respond(CommandResult result) {
@@ -29,8 +30,7 @@ void reject(CommandResponder& responder, std::string_view text) {
 }
 
 void resolve(CommandResponder& responder, const nlohmann::json& value) {
-  responder.respond(
-      JsonReply{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  responder.respond(JsonReply{json_text(value)});
 }
 
 }  // namespace shell
