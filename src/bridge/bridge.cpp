@@ -459,7 +459,7 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
                           std::move(message.payload),
                           std::move(message.headers),
                           responder,
-                          grants.value_or(std::vector<permissions::AllowedCommand>{}),
+                          std::move(grants).value_or(permissions::GrantRefs{}),
                           m_permissions};
     if (!m_app_handler || !m_app_handler(invocation))
       reject(*responder, "Command " + message.cmd + " not found");
@@ -483,7 +483,7 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
                           std::move(message.payload),
                           std::move(message.headers),
                           responder,
-                          grants.value_or(std::vector<permissions::AllowedCommand>{}),
+                          std::move(grants).value_or(permissions::GrantRefs{}),
                           m_permissions};
     if (!plugin->handle_command(invocation))
       reject(*responder, "Command " + std::string(command_name) + " not found");

@@ -78,7 +78,8 @@ struct Invocation {
   Payload payload;
   Headers headers;
   ResponderPtr responder;
-  std::vector<permissions::AllowedCommand> grants;
+  // The records that grant the call; they belong to the resolved set, which outlives it.
+  permissions::GrantRefs grants;
   // The resolved set, for commands that test a scope.
   const permissions::ResolvedPermissionSet& permissions;
 };
