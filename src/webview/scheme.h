@@ -2,11 +2,15 @@
 // One request to one of the shell's URL schemes and its reply, as the platform layer hands
 // them to portable handlers.
 
+#include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,9 +50,70 @@ struct SchemeReply {
   int status = 200;
   Headers headers;
   Bytes body;
+
+  // No reply at all: the request ends as a failed load, and the page's fetch rejects with a
+  // network error, seeing no status, header or body. Its status is 0, as for the network
+  // errors of fetch.
+  static SchemeReply network_error() { return SchemeReply{0, {}, {}}; }
+  bool is_network_error() const { return status == 0; }
 };
 
-// Answers one request once, from any thread.
-using SchemeReplySink = std::function<void(SchemeReply)>;
+class SchemeReplySink;
+
+// A function object that can finish a request with its reply.
+template <class F>
+concept ReplyFinisher =
+    std::invocable<F&, SchemeReply> && !std::same_as<std::remove_cvref_t<F>, SchemeReplySink>;
+
+// Answers one request once, from any thread. Copies share that one answer: the first call
+// delivers it and later calls do nothing. When the last copy goes away unanswered, the request
+// ends as a network error, so that no path can leave a request pending, holding its body.
+class SchemeReplySink {
+ public:
+  SchemeReplySink() = default;
+  // Implicit, so that a plain function object can be given wherever a sink is wanted.
+  template <ReplyFinisher Finish>
+  SchemeReplySink(Finish finish) : m_state(std::make_shared<State<Finish>>(std::move(finish))) {}
+
+  void operator()(SchemeReply reply) const {
+    if (m_state)
+      m_state->answer(std::move(reply));
+  }
+  explicit operator bool() const { return static_cast<bool>(m_state); }
+
+ private:
+  class StateBase {
+   public:
+    virtual ~StateBase() = default;
+    void answer(SchemeReply reply) {
+      if (!m_answered.exchange(true))
+        finish(std::move(reply));
+    }
+
+   protected:
+    // Derived destructors call this: the finish function is theirs and gone in this one.
+    void end_unanswered() noexcept {
+      if (!m_answered.exchange(true))
+        finish(SchemeReply::network_error());
+    }
+
+   private:
+    virtual void finish(SchemeReply reply) = 0;
+    std::atomic<bool> m_answered{false};
+  };
+
+  template <class Finish>
+  class State final : public StateBase {
+   public:
+    explicit State(Finish finish) : m_finish(std::move(finish)) {}
+    ~State() override { end_unanswered(); }
+
+   private:
+    void finish(SchemeReply reply) override { m_finish(std::move(reply)); }
+    Finish m_finish;
+  };
+
+  std::shared_ptr<StateBase> m_state;
+};
 
 }  // namespace shell

@@ -93,6 +93,14 @@ Application g_app;
 }
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
+  if (reply.is_network_error()) {
+    // The page's fetch rejects, and WebKit lets go of the request and its body.
+    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                        "the request was refused");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
   // The stream takes the body over without a copy: the page bundle alone is megabytes.
   const auto size = static_cast<gint64>(reply.body.size());
   auto* body = new Bytes(std::move(reply.body));
@@ -149,8 +157,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   scheme_request.body = read_body(request);
 
   std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-  auto owned = GObjectPtr<WebKitURISchemeRequest>::adopt(
-      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
+  std::shared_ptr<WebKitURISchemeRequest> owned = share_with_workers(request);
   g_app.host->handle_scheme_request(
       scheme, std::move(scheme_request), *g_app.handle, [owned](SchemeReply reply) {
         run_on_main_thread([owned, reply = std::move(reply)]() mutable {
