@@ -10,13 +10,14 @@
 
 namespace shell {
 
-ShellApp::ShellApp(AppDescription description, Context context)
+ShellApp::ShellApp(AppDescription description, Context context, Executor& executor)
     : m_context(std::move(context)),
       m_bridge_transport_script(std::move(description.bridge_transport_script)),
       m_events(std::make_shared<EventHub>()),
       m_system_opener(std::move(description.system_opener)),
       m_bridge(std::move(description.invoke_key), m_context.permissions->resolved,
-               std::move(description.command_handler)) {
+               std::move(description.command_handler), executor) {
+  m_bridge.set_app_command_thread(description.command_thread);
   // Plugins of the application come first, then the core ones; their page scripts keep that
   // order.
   for (auto& plugin : description.plugins) {
@@ -53,14 +54,19 @@ void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest requ
     return;
   }
   // Decoding a file can take tens of milliseconds for the page bundle: keep it off the UI
-  // thread. The table is immutable and each request owns its buffer.
+  // thread. The table is immutable and each request owns its buffer. Page requests carry no
+  // body the shell wants, so it is never read.
   spawn_task([this, url = std::move(request.url), reply = std::move(reply)] {
     reply(serve_page_request(m_context.assets, url));
   });
 }
 
 void ShellApp::handle_message(std::string text, std::string source_url, WebviewHandle& webview) {
-  m_bridge.handle_bridge_message(text, source_url, webview);
+  m_bridge.handle_bridge_message(std::move(text), std::move(source_url), webview);
+}
+
+void ShellApp::handle_oversized_message(WebviewHandle& webview) {
+  m_bridge.handle_oversized_message(webview);
 }
 
 NavigationPolicy ShellApp::decide_navigation(const Navigation& navigation, WebviewHandle& webview) {

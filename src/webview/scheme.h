@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace shell {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -27,6 +29,7 @@ class Headers {
   std::optional<std::string_view> get(std::string_view name) const;
   const std::vector<std::pair<std::string, std::string>>& entries() const { return m_entries; }
   bool empty() const { return m_entries.empty(); }
+  void reserve(std::size_t count) { m_entries.reserve(count); }
 
  private:
   std::vector<std::pair<std::string, std::string>> m_entries;
@@ -39,11 +42,26 @@ inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
 // A header value that may travel as it is: each byte a tab or between space and "~".
 bool is_printable_header(std::string_view value);
 
+// The body of a request as the platform holds it, read only when a handler asks for it: a
+// handler that never needs the body never pays for it.
+class RequestBody {
+ public:
+  using Done = std::function<void(Result<Bytes>)>;
+  virtual ~RequestBody() = default;
+  // Reads the whole body, but never more than `limit` bytes, and calls `done` once with the
+  // bytes or with the text of the read error. Reading does not hold the UI thread; `done` runs
+  // there, before read() returns when the body was at hand at once.
+  virtual void read(std::size_t limit, Done done) = 0;
+};
+
 struct SchemeRequest {
   std::string method;
   std::string url;  // scheme form: shell://localhost/... or ipc://localhost/...
   Headers headers;
+  // A body already in memory. A platform that reads bodies only on demand leaves it empty and
+  // gives `body_source` instead.
   Bytes body;
+  std::shared_ptr<RequestBody> body_source;
 };
 
 struct SchemeReply {

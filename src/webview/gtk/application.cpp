@@ -18,6 +18,8 @@
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/posted_text.h"
+#include "webview/gtk/request_body.h"
 #include "webview/gtk/shortcuts.h"
 #include "webview/gtk/window_control.h"
 #include "webview/host.h"
@@ -83,6 +85,7 @@ struct Application {
   WebKitWebContext* web_context = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkWebview> handle;
+  std::unique_ptr<PostedTextReader> posted_texts;
 };
 
 Application g_app;
@@ -123,24 +126,6 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-  Bytes body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream)
-    return body;
-  char chunk[64 * 1024];
-  while (body.size() <= kMaxRequestBody) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0)
-      break;
-    body.insert(body.end(), chunk, chunk + n);
-  }
-  if (body.size() > kMaxRequestBody + 1)
-    body.resize(kMaxRequestBody + 1);
-  g_object_unref(stream);
-  return body;
-}
-
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   SchemeRequest scheme_request;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -154,7 +139,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
     while (soup_message_headers_iter_next(&iter, &name, &value))
       scheme_request.headers.add(name, value);
   }
-  scheme_request.body = read_body(request);
+  // Read only if the handler asks for it, and then without holding the UI thread.
+  scheme_request.body_source = make_request_body(request);
 
   std::string scheme = webkit_uri_scheme_request_get_scheme(request);
   std::shared_ptr<WebKitURISchemeRequest> owned = share_with_workers(request);
@@ -168,17 +154,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                        gpointer) noexcept {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value))
-    return;
-  char* text = jsc_value_to_string(value);
   std::string source;
   if (auto view = g_app.handle->view())
     if (const char* uri = webkit_web_view_get_uri(view.get()))
       source = uri;
-  std::string message = text ? text : "";
-  g_free(text);
-  g_app.host->handle_message(std::move(message), std::move(source), *g_app.handle);
+  g_app.posted_texts->post(webkit_javascript_result_get_js_value(result), std::move(source));
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -452,6 +432,12 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   const WindowConfig& config = context.main_window();
   g_app.handle = std::make_unique<gtk::GtkWebview>(
       config.label, config.label, gtk::WindowButtons{config.maximizable, config.minimizable});
+  g_app.posted_texts = std::make_unique<gtk::PostedTextReader>(
+      kMaxRequestBody,
+      [](std::string text, std::string source_url) {
+        g_app.host->handle_message(std::move(text), std::move(source_url), *g_app.handle);
+      },
+      [] { g_app.host->handle_oversized_message(*g_app.handle); });
 
   g_idle_add(gtk::on_loop_ready, nullptr);
   gtk_main();

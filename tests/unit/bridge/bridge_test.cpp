@@ -11,6 +11,7 @@
 namespace shell {
 namespace {
 
+using testing::FakeBody;
 using testing::FakeWebview;
 using testing::kTestKey;
 using testing::RecordingPlugin;
@@ -229,6 +230,67 @@ TEST_F(BridgeTest, BodyOverTheCapIsRefused) {
   EXPECT_REFUSED(call("plugin:opener|echo", {{"Content-Type", std::nullopt}}, std::move(body)),
                  "request body is larger than 64 MiB");
   EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, ABodyIsReadOnlyOnceEveryHeaderCheckHasPassed) {
+  using Changes = std::map<std::string, std::optional<std::string>>;
+  struct Case {
+    std::string method;
+    Changes changes;
+    int reads;
+  } cases[] = {
+      {"OPTIONS", {}, 0},
+      {"GET", {}, 0},
+      {"POST", {{"Shell-Invoke-Key", std::nullopt}}, 0},
+      {"POST", {{"Content-Type", "not a type"}}, 0},
+      {"POST", {{"Shell-Error", "x"}}, 0},
+      {"POST", {}, 1},
+      // A type the bridge cannot read is refused with the body's checks, after reading it.
+      {"POST", {{"Content-Type", "text/plain"}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.changes.size()));
+    auto body = std::make_shared<FakeBody>(Bytes{'{', '}'});
+    SchemeRequest request = this->request("plugin:opener|open_url", c.changes, "", c.method);
+    request.body_source = body;
+    ASSERT_TRUE(send(std::move(request)));
+    EXPECT_EQ(body->reads, c.reads);
+    if (c.reads) {
+      EXPECT_EQ(body->last_limit, kMaxRequestBody + 1);
+    }
+  }
+}
+
+TEST_F(BridgeTest, BodiesThatCannotBeReadWholeAreRefused) {
+  struct Case {
+    std::string read_error;  // empty: the read gives `size` bytes
+    std::size_t size;
+    std::string refusal;
+  } cases[] = {
+      {"stream closed", 0, "failed to read the request body: stream closed"},
+      {"", kMaxRequestBody + 1, "request body is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    SchemeRequest request = this->request("plugin:opener|echo");
+    request.body_source = c.read_error.empty() ? std::make_shared<FakeBody>(Bytes(c.size, ' '))
+                                               : std::make_shared<FakeBody>(Error{c.read_error});
+    EXPECT_REFUSED(send(std::move(request)), c.refusal);
+  }
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, ACallWaitsForItsBodyAndIsThenAnswered) {
+  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::kLater);
+  SchemeRequest request = this->request("plugin:opener|echo");
+  request.body_source = body;
+  std::optional<SchemeReply> outcome;
+  m_bridge.handle_bridge_request(std::move(request), m_webview,
+                                 [&](SchemeReply reply) { outcome = std::move(reply); });
+  EXPECT_FALSE(outcome);
+  EXPECT_TRUE(m_plugin->calls().empty());
+  body->complete();
+  EXPECT_COMMAND_OK(outcome, "application/json", "[7]");
 }
 
 TEST_F(BridgeTest, ARequestWhoseCommandDropsItsResponderEndsAsANetworkError) {
