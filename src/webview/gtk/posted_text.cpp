@@ -99,7 +99,9 @@ void PostedTextReader::start_next() {
     m_current->char_code_at = string_method(context, "charCodeAt");
     m_current->text.reserve(static_cast<std::size_t>(length) + kParserPadding);
     m_current->posted = std::move(posted);
-    g_idle_add_full(G_PRIORITY_DEFAULT, on_idle, this, nullptr);
+    // Slices wait for the page's own calls, input and drawing: a long posted text is most
+    // often a page's attempt to hold the window up.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_idle, this, nullptr);
   }
 }
 
