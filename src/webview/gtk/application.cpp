@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "lib/leak_check.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -84,6 +85,7 @@ Application g_app;
 
 [[noreturn]] void end_process() {
   std::fflush(stdout);
+  check_leaks_before_exit();
   _exit(0);
 }
 
