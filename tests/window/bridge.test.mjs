@@ -37,8 +37,11 @@ describe('bridge in the window', { timeout: 90000 }, () => {
     shell = await Shell.launch();
   });
   after(async () => {
-    await shell?.close();
-    server?.close();
+    try {
+      await shell?.close();
+    } finally {
+      server?.close();
+    }
   });
 
   test('the top document finds the bridge globals', async () => {

@@ -86,8 +86,11 @@ describe('a frame of another origin under load', { timeout: 300000 }, () => {
       });`, frameOrigin);
   });
   after(async () => {
-    await shell?.close();
-    server?.close();
+    try {
+      await shell?.close();
+    } finally {
+      server?.close();
+    }
   });
 
   const order = (value) => inPage(shell, 'return await window.frameOrders(arguments[0]);', value);

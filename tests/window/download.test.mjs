@@ -82,8 +82,11 @@ describe('downloads', { timeout: 120000 }, () => {
     shell = await Shell.launch({ dataHome: join(home, 'data'), env: { XDG_CONFIG_HOME: join(home, 'config'), HOME: home } });
   });
   after(async () => {
-    await shell?.close();
-    server?.close();
+    try {
+      await shell?.close();
+    } finally {
+      server?.close();
+    }
   });
 
   // Starts a download from a frame of another origin, as any page can.

@@ -1,5 +1,8 @@
 // Drives the real shell through WebKitWebDriver. The tests run under one Xvfb display (ctest
-// starts them through xvfb-run); each launch gets its own driver, port and data folder.
+// starts them through xvfb-run); each launch gets its own driver, port and data folder. Each
+// launch also keeps the shell's standard error: a sanitizer report in it fails the test that
+// ends the launch, and the shell is ended with SIGTERM, its own clean end, so that a sanitizer
+// build runs its leak check.
 
 import { execFile, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -11,6 +14,42 @@ import { setTimeout as sleep } from 'node:timers/promises';
 export const binary = process.env.SHELL_WINDOW_BINARY;
 if (!binary) throw new Error('SHELL_WINDOW_BINARY must name the shell to test');
 export const buildDir = process.env.SHELL_BUILD_DIR ?? '.';
+const sourceDir = process.env.SHELL_SOURCE_DIR ?? '.';
+
+// Sanitizer options for the shell; programs built without sanitizers ignore them. Full
+// unwinding at each allocation lets the suppressions see the library that leaked.
+function sanitizerEnv(env) {
+  const add = (current, options) => (current ? `${current}:${options}` : options);
+  return {
+    ASAN_OPTIONS: add(env.ASAN_OPTIONS, 'fast_unwind_on_malloc=0'),
+    LSAN_OPTIONS: add(env.LSAN_OPTIONS, `suppressions=${sourceDir}/tests/lsan.supp:print_suppressions=0`),
+    UBSAN_OPTIONS: add(env.UBSAN_OPTIONS, 'print_stacktrace=1'),
+  };
+}
+
+const sanitizerLine = /^(==\d+==ERROR: \w+Sanitizer|SUMMARY: \w+Sanitizer|WARNING: ThreadSanitizer|.*runtime error: )/m;
+
+// Throws with the start of the report when a shell's standard error holds one; the whole
+// text is kept in the build folder.
+let reports = 0;
+function assertNoSanitizerReport(stderr) {
+  const found = sanitizerLine.exec(stderr);
+  if (!found) return;
+  const file = join(buildDir, `shell-stderr-${process.pid}-${++reports}.log`);
+  writeFileSync(file, stderr);
+  const start = Math.max(0, stderr.lastIndexOf('\n', Math.max(0, found.index - 200)));
+  throw new Error(`the shell reported a fault (all of its standard error is in ${file}):\n` +
+    stderr.slice(start, start + 4000));
+}
+
+// Collects a stream's text; `closed` settles when every writer has closed it.
+function collect(stream) {
+  const sink = { text: '' };
+  stream.setEncoding('utf8');
+  stream.on('data', (chunk) => (sink.text += chunk));
+  sink.closed = new Promise((resolve) => stream.once('close', resolve));
+  return sink;
+}
 
 export function freshDataHome() {
   return mkdtempSync(join(tmpdir(), 'tarnivo-window-'));
@@ -56,21 +95,43 @@ export function findShellPid(dataHome, program = binary) {
 export function isAlive(pid) {
   try {
     process.kill(pid, 0);
-    return true;
   } catch {
     return false;
   }
+  // An ended process that its parent has not reaped yet is still listed, as a zombie.
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+async function waitForEnd(pid, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (isAlive(pid)) {
+    if (Date.now() > deadline) return false;
+    await sleep(50);
+  }
+  return true;
+}
+
+// The timer must not keep the test process alive once the promise has settled.
+async function settled(promise, timeoutMs) {
+  await Promise.race([promise, sleep(timeoutMs, undefined, { ref: false })]);
 }
 
 export class Shell {
   static async launch({ dataHome = freshDataHome(), env = {}, program = binary, args = [] } = {}) {
     const port = await freePort();
     const driverEnv = { ...process.env, SHELL_WEBVIEW_AUTOMATION: 'true', XDG_DATA_HOME: dataHome, ...env };
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, stdio: 'ignore' });
+    Object.assign(driverEnv, sanitizerEnv(driverEnv));
+    // The driver starts the shell with its own standard error, which the shell inherits.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+    const stderr = collect(driver.stderr);
     const base = `http://127.0.0.1:${port}`;
     try {
       await waitForDriver(base, driver);
-      const shell = new Shell(base, driver, dataHome);
+      const shell = new Shell(base, driver, dataHome, stderr);
       const reply = await shell.#call('POST', '/session', {
         capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args } } },
       });
@@ -79,15 +140,26 @@ export class Shell {
       await shell.#waitForStartPage();
       return shell;
     } catch (error) {
+      // A shell that failed to start may have said why on its standard error.
+      const pid = findShellPid(dataHome, program);
+      if (pid && isAlive(pid)) process.kill(pid, 'SIGKILL');
       driver.kill();
+      await settled(stderr.closed, 10000);
+      assertNoSanitizerReport(stderr.text);
       throw error;
     }
   }
 
-  constructor(base, driver, dataHome) {
+  constructor(base, driver, dataHome, stderr) {
     this.base = base;
     this.driver = driver;
     this.dataHome = dataHome;
+    this.stderrSink = stderr;
+  }
+
+  // What the shell (and the driver, and WebKit's own processes) wrote to standard error.
+  get stderr() {
+    return this.stderrSink.text;
   }
 
   async #call(method, path, body) {
@@ -133,26 +205,50 @@ export class Shell {
     writeFileSync(path, Buffer.from(png, 'base64'));
   }
 
+  // Ends the shell and its driver, then fails when the shell did not end on SIGTERM or
+  // reported a fault. The shell is ended first: deleting the session makes the driver kill
+  // it, which would skip the leak check that a sanitizer build runs as it ends.
   async close() {
-    try {
-      if (this.sessionId) await this.session('DELETE', '');
-    } catch {}
+    let ended = true;
+    if (this.pid && isAlive(this.pid)) {
+      process.kill(this.pid, 'SIGTERM');
+      ended = await waitForEnd(this.pid, 60000);
+      if (!ended) process.kill(this.pid, 'SIGKILL');
+    } else if (!this.pid) {
+      try {
+        if (this.sessionId) await this.session('DELETE', '');
+      } catch {}
+    }
     this.driver.kill();
-    if (this.pid && isAlive(this.pid)) process.kill(this.pid, 'SIGKILL');
+    await settled(this.stderrSink.closed, 10000);
+    assertNoSanitizerReport(this.stderr);
+    if (!ended) throw new Error('the shell did not end on SIGTERM');
   }
 }
 
 // Runs the shell directly, without the driver, and collects what it writes.
 export function runDirectly({ env = {}, dataHome = freshDataHome() } = {}) {
-  const child = spawn(binary, [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const output = { stdout: '', stderr: '' };
-  child.stdout.on('data', (d) => (output.stdout += d));
-  child.stderr.on('data', (d) => (output.stderr += d));
-  const ended = new Promise((resolve) =>
-    child.on('exit', (code, signal) => resolve({ code, signal, ...output })),
+  const childEnv = { ...process.env, XDG_DATA_HOME: dataHome, ...env };
+  Object.assign(childEnv, sanitizerEnv(childEnv));
+  const child = spawn(binary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const stdout = collect(child.stdout);
+  const stderr = collect(child.stderr);
+  const output = {
+    get stdout() {
+      return stdout.text;
+    },
+    get stderr() {
+      return stderr.text;
+    },
+  };
+  // Settles once the program has ended and both streams are read; a sanitizer report on its
+  // standard error rejects it.
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal }))).then(
+    async ({ code, signal }) => {
+      await settled(Promise.all([stdout.closed, stderr.closed]), 10000);
+      assertNoSanitizerReport(stderr.text);
+      return { code, signal, stdout: stdout.text, stderr: stderr.text };
+    },
   );
   return { child, ended, output };
 }

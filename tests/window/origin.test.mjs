@@ -26,8 +26,11 @@ describe('the page origin', { timeout: 90000 }, () => {
     shell = await Shell.launch({ dataHome: recorder.home, env: { XDG_CONFIG_HOME: recorder.config } });
   });
   after(async () => {
-    await shell?.close();
-    server?.close();
+    try {
+      await shell?.close();
+    } finally {
+      server?.close();
+    }
   });
 
   test('a loopback server on shell.localhost gets the refusals of a remote page and opens nothing', async () => {

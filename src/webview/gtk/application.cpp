@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "lib/leak_check.h"
 #include "lib/quit_signals.h"
 #include "webview/gtk/download.h"
 #include "webview/gtk/drop.h"
@@ -92,6 +93,7 @@ Application g_app;
 
 [[noreturn]] void end_process() {
   std::fflush(stdout);
+  check_leaks_before_exit();
   _exit(0);
 }
 

@@ -12,6 +12,7 @@
 
 #include "bridge/bridge.h"
 #include "context/permissions/resolved_set.h"
+#include "lib/app_command.h"
 #include "lib/executor.h"
 #include "lib/task_pool.h"
 #include "webview/webview.h"
@@ -40,7 +41,8 @@ class FakeWebview : public WebviewHandle {
 };
 
 // "opener" with the commands "open_url" (answers null), "echo" (answers its payload as it
-// came: JSON or bytes) and "later" (keeps the responder for the test to answer).
+// came: JSON or bytes), "bytes" (answers its payload as bytes: the bytes, or the JSON text)
+// and "later" (keeps the responder for the test to answer).
 class RecordingPlugin : public Plugin {
  public:
   std::string_view name() const override { return "opener"; }
@@ -54,6 +56,13 @@ class RecordingPlugin : public Plugin {
         invocation.responder->respond(JsonReply{json->dump()});
       else
         invocation.responder->respond(BytesReply{std::get<Bytes>(invocation.payload)});
+    } else if (invocation.command == "bytes") {
+      if (auto* json = std::get_if<nlohmann::json>(&invocation.payload)) {
+        std::string text = json->dump();
+        invocation.responder->respond(BytesReply{Bytes(text.begin(), text.end())});
+      } else {
+        invocation.responder->respond(BytesReply{std::get<Bytes>(invocation.payload)});
+      }
     } else if (invocation.command == "later") {
       m_kept.push_back(invocation.responder);
     } else {
@@ -176,9 +185,9 @@ inline permissions::AllowedCommand remote_grant(std::string pattern) {
 // to remote pages except "echo" from https://trusted.example.
 inline permissions::ResolvedPermissionSet make_test_permissions() {
   permissions::ResolvedPermissionSet::CommandMap allowed;
-  for (const char* key :
-       {"plugin:opener|open_url", "plugin:opener|echo", "plugin:opener|later", "plugin:opener|nope",
-        "plugin:opener|open_url|extra", "plugin:tray|set_icon"})
+  for (const char* key : {"plugin:opener|open_url", "plugin:opener|echo", "plugin:opener|bytes",
+                          "plugin:opener|later", "plugin:opener|nope",
+                          "plugin:opener|open_url|extra", "plugin:tray|set_icon"})
     allowed[key].push_back(local_grant());
   allowed["plugin:opener|echo"].push_back(remote_grant("https://trusted.example*"));
   return permissions::ResolvedPermissionSet(std::move(allowed), {}, {}, {}, false);
@@ -197,5 +206,30 @@ inline SchemeRequest bridge_request(std::string command, std::string body) {
     request.headers.add(name, value);
   return request;
 }
+
+// A bridge with the test permission set, the application's handler and the recording plugin.
+class RecordingBridge {
+ public:
+  RecordingBridge() : bridge(kTestKey, permissions(), handle_app_command) {
+    auto owned = std::make_unique<RecordingPlugin>();
+    m_plugin = owned.get();
+    bridge.register_plugin(std::move(owned));
+  }
+
+  // Answers, with null, every call whose responder the plugin kept.
+  void answer_kept() {
+    for (const auto& responder : m_plugin->take_kept())
+      resolve(*responder, nullptr);
+  }
+
+  Bridge bridge;
+
+ private:
+  static const permissions::ResolvedPermissionSet& permissions() {
+    static const permissions::ResolvedPermissionSet set = make_test_permissions();
+    return set;
+  }
+  RecordingPlugin* m_plugin;
+};
 
 }  // namespace shell::testing

@@ -1,33 +1,25 @@
-// Feeds arbitrary methods, headers and bodies to the bridge. Input layout: lines
-// "method", "path", then "name: value" headers up to an empty line; the rest is the body.
+// Feeds arbitrary methods, headers and bodies to the bridge and holds every answer against
+// the bridge's reply table. Input layout: lines "method", "path", then "name: value" headers
+// up to an empty line; the rest is the body. A header value "KEY" stands for the invoke key.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "bridge/bridge.h"
 #include "bridge_fakes.h"
-#include "lib/app_command.h"
+#include "fuzz/bridge_fuzzing.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace shell;
-  static const auto permissions = testing::make_test_permissions();
-  static Bridge* bridge = [] {
-    auto* made = new Bridge(testing::kTestKey, permissions, handle_app_command);
-    made->register_plugin(std::make_unique<testing::RecordingPlugin>());
-    made->set_log_sink([](std::string_view) {});
-    return made;
-  }();
-  testing::FakeWebview webview;
+namespace {
 
-  std::string_view input(reinterpret_cast<const char*>(data), size);
+shell::SchemeRequest read_request(std::string_view input) {
   auto next_line = [&] {
     auto end = input.find('\n');
     std::string_view line = input.substr(0, end);
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     return line;
   };
-  SchemeRequest request;
+  shell::SchemeRequest request;
   request.method = std::string(next_line());
   request.url = "ipc://localhost/" + std::string(next_line());
   while (!input.empty()) {
@@ -41,11 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value.empty() && value.front() == ' ')
       value.remove_prefix(1);
     if (value == "KEY")
-      value = testing::kTestKey;
+      value = shell::testing::kTestKey;
     request.headers.add(std::string(line.substr(0, colon)), std::string(value));
   }
   request.body.assign(input.begin(), input.end());
-  bridge->handle_bridge_request(std::move(request), webview, [](SchemeReply) {});
-  // Commands that kept their responder must not outlive this run's web view.
+  return request;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace shell;
+  testing::RecordingBridge recording;
+  fuzzing::BridgeProbe probe(recording.bridge);
+  SchemeRequest request = read_request({reinterpret_cast<const char*>(data), size});
+  std::string method = request.method;
+  probe.request(std::move(request));
+  // Calls whose responder the plugin kept are answered now, as the plugin would later.
+  recording.answer_kept();
+  fuzzing::require(fuzzing::check_request_answers(method, probe.take_request_answers()));
   return 0;
 }

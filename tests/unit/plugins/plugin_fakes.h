@@ -1,6 +1,6 @@
 #pragma once
-// A web view that records the scripts run in it and answers window queries from fields, and a
-// way to call one core plugin command and read its answer.
+// A web view that records the scripts run in it and answers window queries from a fake window,
+// and a way to call one core plugin command and read its answer.
 
 #include <functional>
 #include <memory>
@@ -11,47 +11,10 @@
 
 #include "bridge/command.h"
 #include "bridge/plugins/core_plugins.h"
+#include "unit/plugins/fake_window.h"
 #include "webview/webview.h"
 
 namespace shell::testing {
-
-class FakeWindow final : public WindowControl {
- public:
-  std::string title_text = "tarnivo";
-  PhysicalRect inner{{10, 40}, {1600, 1200}};
-  PhysicalRect outer{{10, 10}, {1604, 1234}};
-  PhysicalRect webview{{0, 0}, {1600, 1200}};
-  double scale = 2;
-  std::vector<MonitorInfo> all_monitors{
-      {"left", {{0, 0}, {3840, 2160}}, {{0, 32}, {3840, 2128}}, 2},
-      {"right", {{3840, 0}, {1920, 1080}}, {{3840, 0}, {1920, 1080}}, 1}};
-  PhysicalPosition cursor{100, 200};
-  WindowTheme window_theme = WindowTheme::Dark;
-  WindowState window_state;
-  int toggles = 0;
-
-  std::string title() const override { return title_text; }
-  PhysicalRect inner_bounds() const override { return inner; }
-  PhysicalRect outer_bounds() const override { return outer; }
-  PhysicalRect webview_bounds() const override { return webview; }
-  double scale_factor() const override { return scale; }
-  std::vector<MonitorInfo> monitors() const override { return all_monitors; }
-  std::optional<MonitorInfo> current_monitor() const override {
-    return monitor_at(all_monitors, inner.position);
-  }
-  std::optional<MonitorInfo> primary_monitor() const override {
-    if (all_monitors.empty())
-      return std::nullopt;
-    return all_monitors.front();
-  }
-  PhysicalPosition cursor_position() const override { return cursor; }
-  WindowTheme theme() const override { return window_theme; }
-  WindowState state() const override { return window_state; }
-  void toggle_maximize() override {
-    ++toggles;
-    window_state.maximized = !window_state.maximized;
-  }
-};
 
 class FakeWebview final : public WebviewHandle {
  public:

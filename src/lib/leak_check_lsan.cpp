@@ -1,0 +1,11 @@
+#include <sanitizer/lsan_interface.h>
+
+#include "lib/leak_check.h"
+
+namespace shell {
+
+void check_leaks_before_exit() noexcept {
+  __lsan_do_leak_check();
+}
+
+}  // namespace shell

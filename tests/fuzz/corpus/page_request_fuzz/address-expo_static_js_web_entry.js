@@ -1,0 +1,1 @@
+shell://localhost/_expo/static/js/web/entry.js

@@ -1,0 +1,1 @@
+/_expo/static/js/web/entry.js
