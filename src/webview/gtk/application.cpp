@@ -16,6 +16,7 @@
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/web_context_extension.h"
 #include "webview/gtk/window_control.h"
 #include "webview/host.h"
 #include "webview/origin.h"
@@ -81,6 +82,7 @@ struct Application {
 };
 
 Application g_app;
+WebContextExtension g_web_context_extension = nullptr;
 
 [[noreturn]] void end_process() {
   std::fflush(stdout);
@@ -275,6 +277,9 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
 
+  if (g_web_context_extension)
+    g_web_context_extension(app.web_context);
+
   if (app.automation) {
     webkit_web_context_set_automation_allowed(app.web_context, TRUE);
     g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
@@ -390,6 +395,11 @@ gboolean on_quit_signal(gpointer) noexcept {
 }
 
 }  // namespace
+
+void set_web_context_extension(WebContextExtension extension) {
+  g_web_context_extension = extension;
+}
+
 }  // namespace gtk
 
 Result<void> run_application(const Context& context, WebviewHost& host) {

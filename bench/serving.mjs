@@ -1,0 +1,86 @@
+// Serving the embedded files, end to end in the page, beside a bare WebKitGTK program that
+// serves the same bytes uncompressed from memory: the memory the UI process keeps after a
+// dozen loads of the page bundle, and the fetch time of the bundle and of a 10 MiB file.
+
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { inPageChecked, launch, median, pairedRatio, uiMemoryMiB } from './common.mjs';
+
+const kFiles = [
+  { path: '/bundle-9.js', size: 8969142, label: '9 MiB page bundle (8,969,142 bytes)' },
+  { path: '/bundle-10.js', size: 10 * 1024 * 1024, label: '10 MiB file' },
+];
+
+let serial = 0;
+
+// One fetch of the whole file; every address is new, so that no cache answers it.
+async function fetchOnce(shell, file) {
+  const result = await inPageChecked(shell, `const start = performance.now();
+    const bytes = await (await fetch(arguments[0])).arrayBuffer();
+    return { ms: performance.now() - start, size: bytes.byteLength };`, `${file.path}?n=${++serial}`);
+  if (result.size !== file.size) throw new Error(`${file.path}: ${result.size} bytes instead of ${file.size}`);
+  return result.ms;
+}
+
+const digest = (shell, file) => inPageChecked(shell, `const bytes = await (await fetch(arguments[0])).arrayBuffer();
+  return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))).join(',');`, `${file.path}?n=${++serial}`);
+
+// UI process memory after the first load and after twelve.
+async function memoryOverLoads(shell, file) {
+  await fetchOnce(shell, file);
+  await sleep(1000);
+  const first = uiMemoryMiB(shell.pid);
+  for (let i = 1; i < 12; ++i) await fetchOnce(shell, file);
+  await sleep(1000);
+  return { first, twelfth: uiMemoryMiB(shell.pid) };
+}
+
+export async function servingFigures({ shellBinary, bareBinary, siteFolder, pairs }) {
+  const shell = await launch({ program: shellBinary });
+  const bare = await launch({ program: bareBinary, args: [siteFolder] });
+  try {
+    const rows = [];
+    const shellMemory = await memoryOverLoads(shell, kFiles[0]);
+    const bareMemory = await memoryOverLoads(bare, kFiles[0]);
+    const growth = (m) => m.twelfth - m.first;
+    const signed = (v) => `${v >= 0 ? '+' : ''}${v.toFixed(1)} MiB`;
+    rows.push({
+      figure: 'UI process memory: 12 loads of the bundle vs the first',
+      shell: signed(growth(shellMemory)),
+      bare: signed(growth(bareMemory)),
+      difference: `${shellMemory.first.toFixed(0)} → ${shellMemory.twelfth.toFixed(0)} MiB`,
+      goal: '≤ +10 MiB',
+      met: growth(shellMemory) <= 10,
+      samples: 'RSS 1 s after the 1st and the 12th load',
+    });
+
+    for (const file of kFiles)
+      if ((await digest(shell, file)) !== (await digest(bare, file)))
+        throw new Error(`${file.path}: the shell and the bare program serve different bytes`);
+    const times = kFiles.map(() => ({ shell: [], bare: [] }));
+    for (let i = 0; i < 3; ++i) for (const file of kFiles) { await fetchOnce(shell, file); await fetchOnce(bare, file); }
+    for (let i = 0; i < pairs; ++i) {
+      for (const [at, file] of kFiles.entries()) {
+        // The order inside a pair alternates, so neither side always runs right after the other.
+        const order = i % 2 === 0 ? [['shell', shell], ['bare', bare]] : [['bare', bare], ['shell', shell]];
+        for (const [name, target] of order) times[at][name].push(await fetchOnce(target, file));
+      }
+    }
+    for (const [at, file] of kFiles.entries()) {
+      const ratio = pairedRatio(times[at].shell, times[at].bare);
+      rows.push({
+        figure: `page fetch of the ${file.label}, end to end`,
+        shell: `${median(times[at].shell).toFixed(1)} ms`,
+        bare: `${median(times[at].bare).toFixed(1)} ms`,
+        ratio,
+        goal: '≤ 1.10×',
+        met: ratio.ratio <= 1.1,
+        samples: `${pairs} interleaved pairs`,
+      });
+    }
+    return rows;
+  } finally {
+    await shell.close();
+    await bare.close();
+  }
+}
