@@ -1,6 +1,6 @@
 // The floor the shell is compared with: a bare WebKitGTK program that opens an 800 x 600
 // window and serves every file of one folder, read into memory at start, under a custom
-// scheme. "/" is the folder's index.html.
+// scheme. "/" is the folder's index.html. It carries the benchmarks' main-loop probe.
 // Usage: bare_webkit <folder>
 
 #include <gtk/gtk.h>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+
+#include "loop_probe.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   const bool automation = g_strcmp0(g_getenv("SHELL_WEBVIEW_AUTOMATION"), "true") == 0;
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);
+  bench::install_loop_probe(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), nullptr);

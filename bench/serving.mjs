@@ -4,7 +4,7 @@
 
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { inPageChecked, launch, median, pairedRatio, uiMemoryMiB } from './common.mjs';
+import { inPageChecked, launch, median, pairedRatio, quantile, uiMemoryMiB } from './common.mjs';
 
 const kFiles = [
   { path: '/bundle-9.js', size: 8969142, label: '9 MiB page bundle (8,969,142 bytes)' },
@@ -13,12 +13,18 @@ const kFiles = [
 
 let serial = 0;
 
-// One fetch of the whole file; every address is new, so that no cache answers it.
-async function fetchOnce(shell, file) {
-  const result = await inPageChecked(shell, `const start = performance.now();
+// One fetch of the whole file; every address is new, so that no cache answers it. The probe
+// tells the longest time the program's UI thread was held meanwhile.
+async function fetchOnce(shell, file, held = []) {
+  const result = await inPageChecked(shell, `const probe = async () =>
+      (await (await fetch('probe://localhost/held')).json()).longest_us / 1000;
+    await probe();
+    const start = performance.now();
     const bytes = await (await fetch(arguments[0])).arrayBuffer();
-    return { ms: performance.now() - start, size: bytes.byteLength };`, `${file.path}?n=${++serial}`);
+    const ms = performance.now() - start;
+    return { ms, size: bytes.byteLength, held: await probe() };`, `${file.path}?n=${++serial}`);
   if (result.size !== file.size) throw new Error(`${file.path}: ${result.size} bytes instead of ${file.size}`);
+  held.push(result.held);
   return result.ms;
 }
 
@@ -58,12 +64,13 @@ export async function servingFigures({ shellBinary, bareBinary, siteFolder, pair
       if ((await digest(shell, file)) !== (await digest(bare, file)))
         throw new Error(`${file.path}: the shell and the bare program serve different bytes`);
     const times = kFiles.map(() => ({ shell: [], bare: [] }));
+    const held = { shell: [], bare: [] };
     for (let i = 0; i < 3; ++i) for (const file of kFiles) { await fetchOnce(shell, file); await fetchOnce(bare, file); }
     for (let i = 0; i < pairs; ++i) {
       for (const [at, file] of kFiles.entries()) {
         // The order inside a pair alternates, so neither side always runs right after the other.
         const order = i % 2 === 0 ? [['shell', shell], ['bare', bare]] : [['bare', bare], ['shell', shell]];
-        for (const [name, target] of order) times[at][name].push(await fetchOnce(target, file));
+        for (const [name, target] of order) times[at][name].push(await fetchOnce(target, file, held[name]));
       }
     }
     for (const [at, file] of kFiles.entries()) {
@@ -78,6 +85,15 @@ export async function servingFigures({ shellBinary, bareBinary, siteFolder, pair
         samples: `${pairs} interleaved pairs`,
       });
     }
+    const heldText = (values) => `${median(values).toFixed(1)} ms (max ${Math.max(...values).toFixed(1)})`;
+    rows.push({
+      figure: 'those page fetches: longest time the UI thread is held',
+      shell: heldText(held.shell),
+      bare: heldText(held.bare),
+      goal: '≤ 16 ms',
+      met: quantile(held.shell, 0.95) <= 16,
+      samples: `${held.shell.length} fetches each, main-loop probe; met: 95 % of them`,
+    });
     return rows;
   } finally {
     await shell.close();
