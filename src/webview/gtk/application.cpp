@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "webview/gtk/body_input_stream.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
@@ -90,15 +91,9 @@ WebContextExtension g_web_context_extension = nullptr;
 }
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
-  // The stream takes the body over without a copy: the page bundle alone is megabytes.
-  const auto size = static_cast<gint64>(reply.body.size());
-  auto* body = new Bytes(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  ReplyBody body = take_reply_body(reply);
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), size));
+      webkit_uri_scheme_response_new(body.stream.get(), body.size));
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
