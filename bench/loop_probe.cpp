@@ -45,11 +45,16 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* body, const char* cont
   g_object_unref(stream);
 }
 
-void install_loop_probe(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, "probe", on_probe_request, nullptr, nullptr);
+void register_scheme(WebKitWebContext* context, const char* scheme,
+                     WebKitURISchemeRequestCallback handler) {
+  webkit_web_context_register_uri_scheme(context, scheme, handler, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "probe");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "probe");
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+}
+
+void install_loop_probe(WebKitWebContext* context) {
+  register_scheme(context, "probe", on_probe_request);
   GMainContext* main_context = g_main_context_default();
   g_default_poll = g_main_context_get_poll_func(main_context);
   g_main_context_set_poll_func(main_context, probe_poll);

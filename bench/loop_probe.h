@@ -11,6 +11,10 @@ namespace bench {
 // Registers the "probe" scheme on the context and wraps the default main context's poll.
 void install_loop_probe(WebKitWebContext* context);
 
+// Registers a scheme that pages of shell://localhost may fetch from, as the shell's are.
+void register_scheme(WebKitWebContext* context, const char* scheme,
+                     WebKitURISchemeRequestCallback handler);
+
 // Answers a request with a body from memory, readable by pages of shell://localhost.
 void finish_with(WebKitURISchemeRequest* request, GBytes* body, const char* content_type);
 

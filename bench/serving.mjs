@@ -85,6 +85,25 @@ export async function servingFigures({ shellBinary, bareBinary, siteFolder, pair
         samples: `${pairs} interleaved pairs`,
       });
     }
+    // A small file, fetched in batches since the page clock moves in 1 ms steps.
+    const small = { shell: [], bare: [] };
+    const smallBatch = (target) => inPageChecked(target, `const start = performance.now();
+      for (let i = 0; i < 100; ++i) await (await fetch('/index.html?s=' + i + '-' + arguments[0])).arrayBuffer();
+      return (performance.now() - start) / 100;`, ++serial);
+    await smallBatch(shell);
+    await smallBatch(bare);
+    for (let i = 0; i < Math.max(4, pairs / 2); ++i) {
+      const order = i % 2 === 0 ? [['shell', shell], ['bare', bare]] : [['bare', bare], ['shell', shell]];
+      for (const [name, target] of order) small[name].push(await smallBatch(target));
+    }
+    rows.push({
+      figure: 'page fetch of a small file (125 bytes), per fetch',
+      shell: `${(median(small.shell) * 1000).toFixed(0)} µs`,
+      bare: `${(median(small.bare) * 1000).toFixed(0)} µs`,
+      ratio: pairedRatio(small.shell, small.bare),
+      samples: `${small.shell.length} interleaved batch pairs of 100`,
+    });
+
     const heldText = (values) => `${median(values).toFixed(1)} ms (max ${Math.max(...values).toFixed(1)})`;
     rows.push({
       figure: 'those page fetches: longest time the UI thread is held',

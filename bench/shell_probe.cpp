@@ -57,10 +57,7 @@ void on_bare_request(WebKitURISchemeRequest* request, gpointer) noexcept {
 }
 
 void extend(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, "bare", on_bare_request, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
+  bench::register_scheme(context, "bare", on_bare_request);
   bench::install_loop_probe(context);
 }
 

@@ -63,8 +63,8 @@ const columns = [
   ['tarnivo', (r) => r.shell],
   ['bare', (r) => r.bare],
   ['ratio (middle half)', ratioText],
-  ['goal', (r) => r.goal],
-  ['met', (r) => (r.met ? 'yes' : 'no')],
+  ['goal', (r) => r.goal ?? '—'],
+  ['met', (r) => (r.goal === undefined ? '—' : r.met ? 'yes' : 'no')],
   ['samples', (r) => r.samples],
 ];
 const cells = [columns.map(([title]) => title), ...rows.map((row) => columns.map(([, cell]) => String(cell(row))))];

@@ -5,25 +5,14 @@
 //   /longer.js   the stream, announced 100,000 bytes longer than it decodes to
 //   /shorter.js  the stream, announced 100,000 bytes shorter than it decodes to
 
-#include <brotli/encode.h>
-
 #include <cstdint>
 #include <string>
 
 #include "context/asset_table.h"
+#include "unit/frontend/handmade_table.h"
 
 namespace shell {
 namespace {
-
-std::string compress(const std::string& text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, 20, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
 
 std::string script() {
   std::string text;
@@ -33,15 +22,11 @@ std::string script() {
   return text;
 }
 
-std::span<const std::uint8_t> span_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 const EmbeddedAsset* find(std::string_view key) {
   static const std::string page = "<!DOCTYPE html><title>damaged</title><p>start</p>";
-  static const std::string page_stream = compress(page);
+  static const std::string page_stream = brotli_stream(page);
   static const std::string text = script();
-  static const std::string stream = compress(text);
+  static const std::string stream = brotli_stream(text, 20);
   static const std::string cut = stream.substr(0, stream.size() / 2);
   static const ByteTraits script_traits{true, {}};
   static const EmbeddedAsset assets[] = {
@@ -51,10 +36,7 @@ const EmbeddedAsset* find(std::string_view key) {
       {"/longer.js", span_of(stream), text.size() + 100000, script_traits},
       {"/shorter.js", span_of(stream), text.size() - 100000, script_traits},
   };
-  for (const EmbeddedAsset& asset : assets)
-    if (asset.key == key)
-      return &asset;
-  return nullptr;
+  return find_in(assets, key);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "webview/embedded_file_stream.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "unit/frontend/body_reading.h"
+#include "unit/frontend/handmade_table.h"
 
 namespace shell {
 namespace {
@@ -27,17 +27,7 @@ std::string make_text(std::size_t size) {
 
 // A small window, so that the stream hands out its bytes one window at a time.
 std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, 16, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
-
-std::span<const std::uint8_t> span_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  return brotli_stream(text, 16);
 }
 
 const std::string kText = make_text(600000);

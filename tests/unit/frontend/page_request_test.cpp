@@ -1,6 +1,5 @@
 #include "webview/page_request.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "lib/text.h"
 #include "unit/frontend/body_reading.h"
+#include "unit/frontend/handmade_table.h"
 #include "webview/origin.h"
 
 namespace shell {
@@ -154,25 +154,11 @@ TEST(ServePageRequestTest, AnswersAssetNotFoundOnlyWithoutAStartPage) {
 
 // A table with one good start page and streams that are broken in the ways a bad build
 // could break them.
-std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
-
-const std::string kStart = compress("<!DOCTYPE html><p>start</p>");
-const std::string kGood = compress(std::string(100000, 'x'));
+const std::string kStart = brotli_stream("<!DOCTYPE html><p>start</p>");
+const std::string kGood = brotli_stream(std::string(100000, 'x'));
 const std::string kCut = kGood.substr(0, kGood.size() / 2);
 const std::string kTrailing = kGood + "junk";
 const std::string kGarbage = "\xff\xff\xff\xff not brotli";
-
-std::span<const std::uint8_t> span_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
   static const EmbeddedAsset assets[] = {
@@ -185,10 +171,7 @@ const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
       {"/huge-hint.txt", span_of(kGood), SIZE_MAX},
       {"/half-huge-hint.txt", span_of(kGood), SIZE_MAX / 2 + 1},
   };
-  for (const auto& asset : assets)
-    if (asset.key == key)
-      return &asset;
-  return nullptr;
+  return find_in(assets, key);
 }
 
 TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
@@ -209,7 +192,7 @@ TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
 }
 
 TEST(DecodeEmbeddedStreamTest, NeverDecodesPastTheLimit) {
-  const std::string empty = compress("");
+  const std::string empty = brotli_stream("");
   struct Limited {
     const std::string* stream;
     std::size_t hint;
@@ -303,9 +286,9 @@ TEST(StreamedPageRequestTest, StreamsTheBytesAndHeadersOfAWholeDecodeForEveryFil
 
 // A hand-made table of large files, described as the embedder describes them or not.
 const std::string kLargeText(1536 * 1024, 'x');
-const std::string kLargeStream = compress(kLargeText);
+const std::string kLargeStream = brotli_stream(kLargeText);
 const std::string kLargeBrokenPage = "<!DOCTYPE html>\xff" + std::string(1536 * 1024, ' ');
-const std::string kLargeBrokenPageStream = compress(kLargeBrokenPage);
+const std::string kLargeBrokenPageStream = brotli_stream(kLargeBrokenPage);
 const std::string kLargeCut = kLargeStream.substr(0, kLargeStream.size() / 2);
 
 const EmbeddedAsset* find_in_large_table(std::string_view key) {
@@ -321,10 +304,7 @@ const EmbeddedAsset* find_in_large_table(std::string_view key) {
       {"/cut.js", span_of(kLargeCut), kLargeText.size(), ByteTraits{true, {}}},
       {"/huge-size.js", span_of(kLargeStream), kMaxEmbeddedFileSize + 1, ByteTraits{true, {}}},
   };
-  for (const auto& asset : assets)
-    if (asset.key == key)
-      return &asset;
-  return nullptr;
+  return find_in(assets, key);
 }
 
 TEST(StreamedPageRequestTest, StreamsOnlyLargeFilesWhoseLengthTheBuildVouchesFor) {
