@@ -50,6 +50,8 @@ describe('streamed files', { timeout: 120000 }, () => {
     const before = uiMemoryMiB(shell.pid);
     assert.equal(await stopEarly(), 3 * 1024 * 1024);
     await sleep(500);
+    // AddressSanitizer keeps freed memory in quarantine: there the figure tells nothing.
+    if (readFileSync(`/proc/${shell.pid}/maps`, 'utf8').includes('libasan')) return;
     // Each stream held on to would keep a decoder window and its read-ahead, 2 MiB or more.
     assert.ok(uiMemoryMiB(shell.pid) - before < 16, `${before} MiB before, ${uiMemoryMiB(shell.pid)} MiB after`);
   });
