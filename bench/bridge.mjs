@@ -117,17 +117,20 @@ async function eventsWithOtherListeners(shell, rounds, others) {
       stats.listen = (performance.now() - start) / 1000;
     }
     const emit = () => Promise.all([new Promise((resolve) => { heard = resolve; }), __SHELL__.event.emit('bench-target', 1)]);
-    for (let i = 0; i < 10; ++i) await emit();
+    // A fresh page's first calls run slower while its scripts warm up.
+    for (let i = 0; i < 300; ++i) await emit();
     stats.times = [];
     for (let b = 0; b < arguments[0]; ++b) stats.times.push(await batch(emit, 100));
     return stats;`, count, others);
   for (let round = 0; round < rounds; ++round) {
-    await freshPage(shell);
-    quiet.push(...(await emitBatches(2)).times);
-    await freshPage(shell);
-    const stats = await emitBatches(2, others);
-    crowded.push(...stats.times);
-    listenSeconds += stats.listen;
+    // The order alternates, so that neither kind always runs on a page opened right after the
+    // other's.
+    for (const crowd of round % 2 ? [others, 0] : [0, others]) {
+      await freshPage(shell);
+      const stats = await emitBatches(8, crowd);
+      (crowd ? crowded : quiet).push(...stats.times);
+      listenSeconds += stats.listen;
+    }
   }
   await freshPage(shell);
   const ratio = pairedRatio(crowded, quiet);
