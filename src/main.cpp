@@ -1,9 +1,12 @@
 #include <cstdio>
 
 #include "lib/fatal.h"
+#include "lib/quit_signals.h"
 #include "lib/startup.h"
 
 int main() {
+  shell::note_quit_signals();
+  shell::install_terminate_handler();
   shell::set_current_thread_name("main", shell::KernelThreadName::Keep);
   shell::run();
   std::fflush(stdout);

@@ -13,13 +13,57 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 std::string shortest_float_text(double number) {
+  // The shortest digits that read back as the number come from to_chars in scientific form;
+  // they are then laid out as JavaScript writes numbers, since the page wrote them that way:
+  // positional from 1e-6 up to below 1e21, with an exponent outside that range. Positional
+  // whole numbers are padded with zeros, not with the exact binary value's digits: 2^64 is
+  // "18446744073709552000", as JSON.stringify wrote it.
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  // A whole number must still read as a floating point value, so "2" becomes "2.0"; forms
-  // with an exponent or a fraction already do.
-  if (text.find_first_of(".eEn") == std::string::npos)
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+  std::string_view scientific(buffer, ec == std::errc() ? end - buffer : 0);
+  std::size_t e = scientific.find('e');
+  if (e == std::string_view::npos)
+    return std::string(scientific);  // inf or nan, which JSON cannot carry
+
+  std::string text;
+  std::string_view mantissa = scientific.substr(0, e);
+  if (mantissa.starts_with('-')) {
+    text.push_back('-');
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa)
+    if (c != '.')
+      digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'),
+                  scientific.data() + scientific.size(), exponent);
+
+  // The number is 0.DIGITS times ten to the power of `point`.
+  const int count = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (count <= point && point <= 21) {
+    text += digits;
+    text.append(static_cast<std::size_t>(point - count), '0');
     text += ".0";
+  } else if (0 < point && point <= 21) {
+    text.append(digits, 0, static_cast<std::size_t>(point));
+    text.push_back('.');
+    text.append(digits, static_cast<std::size_t>(point));
+  } else if (-6 < point && point <= 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-point), '0');
+    text += digits;
+  } else {
+    text.push_back(digits[0]);
+    if (count > 1) {
+      text.push_back('.');
+      text.append(digits, 1);
+    }
+    text += exponent < 0 ? "e-" : "e+";
+    text += std::to_string(exponent < 0 ? -exponent : exponent);
+  }
   return text;
 }
 

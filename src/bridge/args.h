@@ -18,7 +18,8 @@ namespace shell {
 // "integer `5`", "floating point `2.0`", "string \"x\"", "sequence" or "map".
 std::string json_kind_text(const nlohmann::json& value);
 
-// The shortest decimal form that reads back as `number`, with ".0" after a whole number.
+// The shortest decimal form that reads back as `number`, with ".0" after a whole number,
+// written as JavaScript writes numbers: an exponent below 1e-6 and from 1e21 on ("1e+21").
 std::string shortest_float_text(double number);
 
 class CommandArgs {

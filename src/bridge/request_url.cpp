@@ -128,10 +128,7 @@ std::optional<OriginUrl> parse_origin_url(std::string_view text) {
 }
 
 bool is_local_origin(const OriginUrl& origin) {
-  if ((origin.scheme == "http" || origin.scheme == "https") && origin.host == "shell.localhost")
-    return true;
-  // Same scheme, host and port as the start URL.
-  return origin.scheme == kPageScheme && origin.host == "localhost" && !origin.port;
+  return is_page_origin(origin.scheme, origin.host, origin.port.has_value());
 }
 
 std::string percent_decode_lossy(std::string_view text) {

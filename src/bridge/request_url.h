@@ -20,8 +20,8 @@ struct OriginUrl {
 // so that no spelling of the shell's host can pass for a different one or the reverse.
 std::optional<OriginUrl> parse_origin_url(std::string_view text);
 
-// True for the shell's own pages: the page origin itself, or http/https on the host
-// "shell.localhost" with any port and path.
+// True for the shell's own pages: the platform's page origin, whatever the path. On this
+// platform no http or https origin is local (see webview/origin.h).
 bool is_local_origin(const OriginUrl& origin);
 
 // Percent-decodes `text`; a "%" that does not begin two hex digits stays as it is. Byte

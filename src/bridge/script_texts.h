@@ -25,6 +25,9 @@ std::string_view path_plugin();
 std::string_view event_plugin();
 // A function expression: `unregisterListener` of the event plugin.
 std::string_view unregister_listener();
+// Templates the event hub fills: adding listener records, and delivering one event.
+std::string_view listen_records();
+std::string_view dispatch_event();
 std::string_view drag_region();
 std::string_view devtools_hotkey();
 

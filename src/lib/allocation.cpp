@@ -2,29 +2,26 @@
 // size that was asked for. All forms are replaced, the nothrow ones included: the shell has
 // no use for an allocation that may quietly fail.
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#include "lib/fatal.h"
+#include "lib/checked_alloc.h"
 
 namespace {
 
-[[noreturn]] void allocation_failed(std::size_t size) noexcept {
-  char message[64];
-  std::snprintf(message, sizeof message, "memory allocation of %zu bytes failed", size);
-  shell::fail_fast(message);
-}
+using shell::allocation_failed;
 
 void* allocate(std::size_t size) noexcept {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p)
-    allocation_failed(size);
-  return p;
+  return shell::checked_alloc(nullptr, size);
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) noexcept {
   std::size_t align = static_cast<std::size_t>(alignment);
+  // Rounding up to a multiple of the alignment must not wrap: a size near SIZE_MAX would
+  // otherwise become a small block that the caller takes for the size it asked for.
+  if (size > SIZE_MAX - (align - 1))
+    allocation_failed(size);
   std::size_t rounded = (size + align - 1) / align * align;
   void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded);
   if (!p)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/command.h"
+#include "opener/system_opener.h"
 
 namespace shell {
 
@@ -13,6 +14,8 @@ struct AppDescription {
   std::string invoke_key;
   std::string bridge_transport_script;
   std::vector<std::unique_ptr<Plugin>> plugins;
+  // Opens the addresses that the web view cannot show; none are opened without it.
+  std::shared_ptr<opener::SystemOpener> system_opener;
   // Declines every command until start-up installs the application's handler.
   AppCommandHandler command_handler = [](Invocation&) { return false; };
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace shell {
 namespace {
@@ -15,7 +16,28 @@ namespace {
 // allocate, since it also serves failed allocations.
 thread_local char t_thread_name[64] = {};
 
+[[noreturn]] void on_terminate() noexcept {
+  // A fixed buffer: the exception may be a failed allocation's, so nothing here allocates.
+  char message[512];
+  if (std::exception_ptr escaping = std::current_exception()) {
+    try {
+      std::rethrow_exception(escaping);
+    } catch (const std::exception& error) {
+      std::snprintf(message, sizeof message, "uncaught exception: %s", error.what());
+    } catch (...) {
+      std::snprintf(message, sizeof message, "uncaught exception that is not a std::exception");
+    }
+  } else {
+    std::snprintf(message, sizeof message, "std::terminate called without an exception");
+  }
+  fail_fast(message);
+}
+
 }  // namespace
+
+void install_terminate_handler() noexcept {
+  std::set_terminate(on_terminate);
+}
 
 void set_current_thread_name(const char* full_name, KernelThreadName kernel) noexcept {
   std::strncpy(t_thread_name, full_name, sizeof t_thread_name - 1);

@@ -8,6 +8,10 @@ namespace shell {
 
 [[noreturn]] void fail_fast(std::string_view message) noexcept;
 
+// Makes std::terminate, on every thread, end through fail_fast with what the escaping
+// exception said. Called first thing in main; the handler is process-wide.
+void install_terminate_handler() noexcept;
+
 enum class KernelThreadName { Set, Keep };
 
 // Names the calling thread. Reports use the full name; the kernel keeps at most 15 bytes,

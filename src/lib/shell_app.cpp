@@ -4,6 +4,7 @@
 #include "bridge/plugins/core_plugins.h"
 #include "context/permissions/permission_data.h"
 #include "lib/task_pool.h"
+#include "opener/opener.h"
 #include "webview/origin.h"
 #include "webview/page_request.h"
 #include "webview/read_ahead_body.h"
@@ -21,6 +22,7 @@ ShellApp::ShellApp(AppDescription description, Context context)
     : m_context(std::move(context)),
       m_bridge_transport_script(std::move(description.bridge_transport_script)),
       m_events(std::make_shared<EventHub>()),
+      m_system_opener(std::move(description.system_opener)),
       m_bridge(std::move(description.invoke_key), m_context.permissions->resolved,
                std::move(description.command_handler)) {
   // Plugins of the application come first, then the core ones; their page scripts keep that
@@ -78,6 +80,19 @@ void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest requ
 
 void ShellApp::handle_message(std::string text, std::string source_url, WebviewHandle& webview) {
   m_bridge.handle_bridge_message(text, source_url, webview);
+}
+
+NavigationPolicy ShellApp::decide_navigation(const Navigation& navigation, WebviewHandle& webview) {
+  // Addresses the web view cannot show go where open_url from the shell's own page would send
+  // them, checked against the same grants and scope.
+  NavigationPolicy policy = navigation_policy(navigation, [&](std::string_view url) {
+    return m_system_opener && opener::admits_url(m_context.permissions->resolved,
+                                                 webview.window_label(), webview.label(), url);
+  });
+  // No page waits for the outcome: a failed launch leaves the page as it is.
+  if (policy == NavigationPolicy::HandOver)
+    m_system_opener->open(navigation.url, std::nullopt, [](Result<void>) {});
+  return policy;
 }
 
 void ShellApp::document_started(WebviewHandle& webview) {

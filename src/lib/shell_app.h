@@ -10,6 +10,7 @@
 #include "bridge/plugins/event_hub.h"
 #include "context/context.h"
 #include "lib/app_description.h"
+#include "opener/system_opener.h"
 #include "webview/host.h"
 
 namespace shell {
@@ -24,6 +25,7 @@ class ShellApp final : public WebviewHost {
   void handle_scheme_request(std::string_view scheme, SchemeRequest request, WebviewHandle& webview,
                              SchemeReplySink reply) override;
   void handle_message(std::string text, std::string source_url, WebviewHandle& webview) override;
+  NavigationPolicy decide_navigation(const Navigation& navigation, WebviewHandle& webview) override;
   void document_started(WebviewHandle& webview) override;
   void emit_window_event(WebviewHandle& webview, std::string_view name,
                          const nlohmann::json& payload) override;
@@ -33,6 +35,7 @@ class ShellApp final : public WebviewHost {
   std::string m_bridge_transport_script;
   std::vector<std::string> m_plugin_scripts;
   std::shared_ptr<EventHub> m_events;
+  std::shared_ptr<opener::SystemOpener> m_system_opener;
   Bridge m_bridge;
 };
 

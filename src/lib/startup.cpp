@@ -56,7 +56,8 @@ void run() {
   AppDescription description;
   description.invoke_key = make_invoke_key();
   description.bridge_transport_script = bridge_transport_script(description.invoke_key);
-  description.plugins.push_back(opener::make_opener_plugin(opener::make_system_opener()));
+  description.system_opener = opener::make_system_opener();
+  description.plugins.push_back(opener::make_opener_plugin(description.system_opener));
   description.command_handler = handle_app_command;
 
   Context context = generate_context_on_large_stack(embedded_asset_table());

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "bridge/args.h"
 #include "lib/task_pool.h"
 #include "opener/opener_scripts.h"
+#include "opener/os_error.h"
 #include "opener/scope_entry.h"
 
 namespace shell::opener {
@@ -40,11 +40,10 @@ struct CallScope {
           return true;
     return false;
   }
-  bool denies(std::string_view url, const std::optional<std::string>& with) const {
-    return any_holds(own_deny, *plugin.deny, url, with);
-  }
-  bool allows(std::string_view url, const std::optional<std::string>& with) const {
-    return any_holds(own_allow, *plugin.allow, url, with);
+  // No deny entry holds and an allow entry does.
+  bool admits(std::string_view url, const std::optional<std::string>& with) const {
+    return !any_holds(own_deny, *plugin.deny, url, with) &&
+           any_holds(own_allow, *plugin.allow, url, with);
   }
 };
 
@@ -87,33 +86,44 @@ struct Call {
   const ResolvedPermissionSet* permissions;
 };
 
-Result<nlohmann::json> open_url(const Call& call, SystemOpener& system) {
+// The answer to one command; called once.
+using CommandDone = std::function<void(Result<nlohmann::json>)>;
+
+// Passes the system's outcome on as the command's: null, or the system's message.
+OpenDone answer_null(CommandDone done) {
+  return [done = std::move(done)](Result<void> outcome) {
+    if (outcome)
+      done(nlohmann::json(nullptr));
+    else
+      done(Error{outcome.error()});
+  };
+}
+
+void open_url(const Call& call, const std::shared_ptr<SystemOpener>& system, CommandDone done) {
   Result<CallScope> scope = build_scope(call.grants, *call.permissions);
   if (!scope)
-    return Error{scope.error()};
+    return done(Error{scope.error()});
 
   CommandArgs args(call.command, call.payload);
   Result<std::string> url = args.string("url");
   if (!url)
-    return Error{url.error()};
+    return done(Error{url.error()});
   Result<std::optional<std::string>> with = args.optional_string("with");
   if (!with)
-    return Error{with.error()};
+    return done(Error{with.error()});
 
-  if (scope->denies(*url, *with) || !scope->allows(*url, *with)) {
+  if (!scope->admits(*url, *with)) {
     std::string refusal = "Not allowed to open url " + *url;
     if (*with)
       refusal += " with " + **with;
-    return Error{std::move(refusal)};
+    return done(Error{std::move(refusal)});
   }
   // The in-app browser is a mobile notion; on the desktop the default browser stands in.
   std::optional<std::string> program = std::move(*with);
   if (program == kInAppBrowser)
     program.reset();
 
-  if (Result<void> opened = system.open(*url, program); !opened)
-    return Error{opened.error()};
-  return nlohmann::json(nullptr);
+  system->open(std::move(url).value(), std::move(program), answer_null(std::move(done)));
 }
 
 // `path` made absolute against the current folder, with "." and ".." resolved by the text
@@ -124,8 +134,7 @@ Result<std::string> absolute_path(const std::string& path) {
     std::string cwd(4096, '\0');
     while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
       if (errno != ERANGE)
-        return Error{std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) +
-                     ")"};
+        return Error{os_error_text(errno)};
       cwd.resize(cwd.size() * 2);
     }
     joined = cwd.c_str();
@@ -192,22 +201,38 @@ Result<std::vector<FolderItems>> group_by_folder(const std::vector<std::string>&
   return groups;
 }
 
-Result<nlohmann::json> reveal_item_in_dir(const Call& call, SystemOpener& system) {
+// Shows the folders one after another, each once the one before has been shown; the first
+// failure ends the call. Folders shown before a failure stay open, as the user may already be
+// looking at them.
+void show_groups(std::shared_ptr<SystemOpener> system, std::vector<FolderItems> groups,
+                 std::size_t next, CommandDone done) {
+  if (next == groups.size())
+    return done(nlohmann::json(nullptr));
+  std::string parent = groups[next].parent;
+  std::vector<std::string> items = groups[next].items;
+  SystemOpener& opener = *system;
+  opener.show_items(std::move(parent), std::move(items),
+                    [system = std::move(system), groups = std::move(groups), next,
+                     done = std::move(done)](Result<void> shown) mutable {
+                      if (!shown)
+                        return done(Error{shown.error()});
+                      show_groups(std::move(system), std::move(groups), next + 1, std::move(done));
+                    });
+}
+
+void reveal_item_in_dir(const Call& call, const std::shared_ptr<SystemOpener>& system,
+                        CommandDone done) {
   CommandArgs args(call.command, call.payload);
   Result<std::vector<std::string>> paths = args.string_list("paths");
   if (!paths)
-    return Error{paths.error()};
+    return done(Error{paths.error()});
   Result<std::vector<FolderItems>> groups = group_by_folder(*paths);
   if (!groups)
-    return Error{groups.error()};
-  // Folders shown before a failure stay open, as the user may already be looking at them.
-  for (const FolderItems& group : *groups)
-    if (Result<void> shown = system.show_items(group.parent, group.items); !shown)
-      return Error{shown.error()};
-  return nlohmann::json(nullptr);
+    return done(Error{groups.error()});
+  show_groups(system, std::move(groups).value(), 0, std::move(done));
 }
 
-using CommandFn = Result<nlohmann::json> (*)(const Call&, SystemOpener&);
+using CommandFn = void (*)(const Call&, const std::shared_ptr<SystemOpener>&, CommandDone);
 
 class OpenerPlugin final : public Plugin {
  public:
@@ -228,10 +253,13 @@ class OpenerPlugin final : public Plugin {
 
     Call call{invocation.command, std::move(invocation.payload), std::move(invocation.grants),
               &invocation.permissions};
+    // Reading the arguments and checking paths touch the file system, so the command starts
+    // on a worker; the system's answer may come later, from any thread.
     spawn_task(
         [command, call = std::move(call), system = m_system, responder = invocation.responder] {
           try {
-            answer(*responder, command(call, *system));
+            command(call, system,
+                    [responder](Result<nlohmann::json> outcome) { answer(*responder, outcome); });
           } catch (const std::exception& fault) {
             // A worker has no caller to throw to; the page gets the fault as the call's error.
             reject(*responder, fault.what());
@@ -248,6 +276,17 @@ class OpenerPlugin final : public Plugin {
 
 std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<SystemOpener> system) {
   return std::make_unique<OpenerPlugin>(std::move(system));
+}
+
+bool admits_url(const ResolvedPermissionSet& permissions, std::string_view window_label,
+                std::string_view webview_label, std::string_view url) {
+  std::optional<std::vector<permissions::AllowedCommand>> grants =
+      permissions.lookup_grants(permissions::command_key(kPluginName, "open_url"), window_label,
+                                webview_label, permissions::PageOrigin::local());
+  if (!grants)
+    return false;
+  Result<CallScope> scope = build_scope(*grants, permissions);
+  return scope && scope->admits(url, std::nullopt);
 }
 
 }  // namespace shell::opener

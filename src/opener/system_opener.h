@@ -3,6 +3,7 @@
 // Kept behind this interface so that the decisions about what to open can be tested without
 // launching anything.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,18 +13,25 @@
 
 namespace shell::opener {
 
+// Receives the outcome of one request. It is called exactly once, on whichever thread the
+// request ends on, also when the request cannot run any more (the event loop has ended).
+using OpenDone = std::function<void(Result<void>)>;
+
 class SystemOpener {
  public:
   virtual ~SystemOpener() = default;
 
-  // Opens `target` (a URL or a path) with the user's default program, or with the program
-  // `with` when one is given. Called on a worker thread; may block until the launch is done.
-  virtual Result<void> open(const std::string& target, const std::optional<std::string>& with) = 0;
+  // Opens `target` with the user's default program, or with the program `with` when one is
+  // given. Only an absolute path or a file URI is taken for a file; any other text is an
+  // address for the default handler of its scheme. Returns without waiting for the launch:
+  // `done` follows once the program has been started or has failed to start. Callable from
+  // any thread; looking up a named program reads the installed programs, so callers that name
+  // one call from a worker.
+  virtual void open(std::string target, std::optional<std::string> with, OpenDone done) = 0;
 
   // Shows `items`, absolute paths that all lie directly in the folder `parent`, selected in the
-  // file manager. Called on a worker thread.
-  virtual Result<void> show_items(const std::string& parent,
-                                  const std::vector<std::string>& items) = 0;
+  // file manager. Returns at once; `done` follows.
+  virtual void show_items(std::string parent, std::vector<std::string> items, OpenDone done) = 0;
 };
 
 // The desktop's own opener (GIO's default handlers and the file manager's bus interface).

@@ -3,11 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
-#include "lib/fatal.h"
+#include "lib/checked_alloc.h"
 
 namespace shell {
 namespace {
@@ -19,27 +17,24 @@ constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 // Each block starts with its total size; the header keeps the block's alignment.
 constexpr std::size_t kHeader = 64;
 
-[[noreturn]] void allocation_failed(std::size_t size) {
-  char message[64];
-  std::snprintf(message, sizeof message, "memory allocation of %zu bytes failed", size);
-  fail_fast(message);
-}
-
-void* allocate_block(void*, std::size_t size) {
+// A failed allocation ends the process, as every allocation of the shell does.
+void* allocate_block(void*, std::size_t size) noexcept {
+  if (size > SIZE_MAX - kHeader)
+    allocation_failed(size);
   const std::size_t total = size + kHeader;
   void* base = nullptr;
   if (total >= kMappedFrom) {
     base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
       allocation_failed(size);
-  } else if (!(base = std::malloc(total))) {
-    allocation_failed(size);
+  } else {
+    base = checked_alloc(nullptr, total);
   }
   *static_cast<std::size_t*>(base) = total;
   return static_cast<char*>(base) + kHeader;
 }
 
-void free_block(void*, void* address) {
+void free_block(void*, void* address) noexcept {
   if (!address)
     return;
   char* base = static_cast<char*>(address) - kHeader;
@@ -47,7 +42,7 @@ void free_block(void*, void* address) {
   if (total >= kMappedFrom)
     munmap(base, total);
   else
-    std::free(base);
+    checked_free(nullptr, base);
 }
 
 }  // namespace

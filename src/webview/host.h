@@ -9,6 +9,7 @@
 
 #include "context/context.h"
 #include "lib/result.h"
+#include "webview/navigation.h"
 #include "webview/scheme.h"
 #include "webview/webview.h"
 
@@ -27,6 +28,12 @@ class WebviewHost {
 
   // A text posted by a page through window.ipc.postMessage, with the posting page's address.
   virtual void handle_message(std::string text, std::string source_url, WebviewHandle& webview) = 0;
+
+  // A navigation that the web view is about to start, in the top document or in a frame. The
+  // answer says whether the web view goes ahead; an address handed over has already been
+  // passed on when this returns.
+  virtual NavigationPolicy decide_navigation(const Navigation& navigation,
+                                             WebviewHandle& webview) = 0;
 
   // The web view committed a new top-level document; whatever the old one registered is gone.
   virtual void document_started(WebviewHandle& webview) = 0;

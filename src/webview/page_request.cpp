@@ -27,10 +27,10 @@ struct Candidates {
   std::array<std::string, 4> keys;
 };
 
+// For an address under the page origin.
 Candidates candidates_of(std::string_view address) {
   address = address.substr(0, address.find_first_of("?#"));
-  std::string_view raw_path =
-      address.starts_with(kPageOrigin) ? address.substr(kPageOrigin.size()) : std::string_view{};
+  std::string_view raw_path = address.substr(kPageOrigin.size());
   if (raw_path.ends_with('/'))
     raw_path.remove_suffix(1);
 
@@ -115,6 +115,16 @@ std::optional<Bytes> lookup_embedded_file(const AssetTable& assets, std::string_
 
 SchemeReply serve_page_request(const AssetTable& assets, std::string_view address,
                                const Streaming& streaming) {
+  // WebKit calls the scheme's handler for every host of the scheme. Only the page origin is
+  // the shell's: any other host is a different origin, and serving the start page there would
+  // give a page that is not local the shell's own front end.
+  if (!is_page_address(address)) {
+    SchemeReply reply;
+    reply.status = 404;
+    // Without a type WebKit would take the reply for a download rather than an empty page.
+    reply.headers.add("Content-Type", "text/plain");
+    return reply;
+  }
   const Candidates candidates = candidates_of(address);
   std::optional<Bytes> bytes;
   const EmbeddedAsset* streamed = nullptr;
@@ -161,6 +171,8 @@ SchemeReply serve_page_request(const AssetTable& assets, std::string_view addres
 
 bool page_request_is_quick(const AssetTable& assets, std::string_view address,
                            const Streaming& streaming) {
+  if (!is_page_address(address))
+    return true;
   for (const std::string& key : candidates_of(address).keys)
     if (const EmbeddedAsset* asset = find_asset(assets, key))
       return !is_large(*asset, streaming) || streams(*asset, key, streaming);

@@ -25,7 +25,8 @@ struct Streaming {
 // The shell's choice: small files are decoded at once, which costs less than a stream.
 inline constexpr Streaming kStreamLargeFiles{64 * 1024, 1024 * 1024};
 
-// The whole handling of one request to the page origin, given its full address. A file that
+// The whole handling of one request to the page scheme, given its full address. An address
+// under any other host of the scheme gets 404 with an empty plain-text body. A file that
 // `streaming` picks, among those whose table entry carries the build's byte traits, is
 // answered at once with a body stream of the table's decoded size, typed from the traits. Its
 // stream is not tried first: damage fails the transfer where it shows, instead of passing on

@@ -1,14 +1,45 @@
 // Prints the page scripts as the shell fills them, for a fixed invoke key, so that the Node
 // tests run exactly the texts a page receives.
+//
+// With the argument "event-scripts" it reads {"records": [[event, event id, handler id,
+// target], ...], "dispatches": [{"event", "payload", "ids"}, ...]} from standard input and
+// prints {"listen": script, "dispatches": [script, ...]}: the scripts the event hub runs in a
+// page for those records and events.
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "bridge/page_scripts.h"
+#include "bridge/plugins/event_hub.h"
 #include "bridge/script_texts.h"
 #include "opener/opener_scripts.h"
 
-int main() {
+namespace {
+
+int dump_event_scripts() {
+  const nlohmann::json in = nlohmann::json::parse(std::cin);
+  std::vector<shell::ListenerRecord> records;
+  for (const auto& record : in.value("records", nlohmann::json::array()))
+    records.push_back({record[0].get<std::string>(), record[1].get<std::uint32_t>(),
+                       record[2].get<std::uint32_t>(), *shell::parse_event_target(record[3])});
+  nlohmann::json out;
+  out["listen"] = shell::listen_records_script(records);
+  out["dispatches"] = nlohmann::json::array();
+  for (const auto& dispatch : in.value("dispatches", nlohmann::json::array()))
+    out["dispatches"].push_back(
+        shell::dispatch_script(dispatch["event"].get<std::string>(), dispatch["payload"],
+                               dispatch["ids"].get<std::vector<std::uint32_t>>()));
+  std::cout << out.dump() << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "event-scripts")
+    return dump_event_scripts();
+
   // Z85 characters only, with the punctuation that a careless quoting step would break on.
   const std::string key = "rO7(9Wv#[m!&0)zE@1$x";
   shell::PageScriptInputs inputs;

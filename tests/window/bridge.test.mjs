@@ -6,13 +6,9 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { Shell } from './harness.mjs';
+import { inPage, Shell } from './harness.mjs';
 
 const greeting = "Hello, World! You've been greeted from the shell!";
-
-// Runs an async page function body; `done` ends it with a value.
-const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
 
 describe('bridge in the window', { timeout: 90000 }, () => {
   let shell;

@@ -1,29 +1,14 @@
-// Page events, drag regions, the developer-tools hotkey and file drops in the real window.
+// Page events, drag regions and the developer-tools hotkey in the real window.
 
 import assert from 'node:assert/strict';
-import { execFile as execFileCallback, spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { execFile as execFileCallback } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { Shell } from './harness.mjs';
+import { inPage, Shell, shellWindow } from './harness.mjs';
 
 const execFile = promisify(execFileCallback);
-const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
-
-async function xdotool(...args) {
-  return (await execFile('xdotool', args)).stdout.trim();
-}
-
-// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
-async function shellWindow(pid) {
-  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
-  return ids.filter(Boolean).at(-1);
-}
 
 async function netWmState(windowId) {
   return (await execFile('xprop', ['-id', windowId, '_NET_WM_STATE'])).stdout;
@@ -129,53 +114,4 @@ describe('events, drag regions and the hotkey', { timeout: 120000 }, () => {
     const { stdout } = await execFile('xwininfo', ['-root', '-tree']);
     assert.doesNotMatch(stdout, /Inspector/i);
   });
-});
-
-test('a file dropped on the window reaches the page as window events', { timeout: 90000 }, async () => {
-  const folder = mkdtempSync(join(tmpdir(), 'tarnivo-drop-'));
-  const file = join(folder, 'dropped note.txt');
-  writeFileSync(file, 'dropped');
-  const shell = await Shell.launch();
-  const source = spawn(process.env.SHELL_DRAG_SOURCE, [`file://${encodeURI(file)}`], { stdio: 'ignore' });
-  try {
-    await shell.execute(`window.__drops = [];
-      for (const name of ['shell://drag-enter', 'shell://drag-over', 'shell://drag-drop', 'shell://drag-leave'])
-        __SHELL__.event.listen(name, (event) => window.__drops.push({ name, payload: event.payload }));`);
-    await sleep(500);
-    let sourceId = '';
-    for (let i = 0; i < 50 && !sourceId; ++i) {
-      sourceId = await xdotool('search', '--onlyvisible', '--name', 'drag source').catch(() => '');
-      if (!sourceId) await sleep(100);
-    }
-    const target = await shellWindow(shell.pid);
-    const geometry = async (id) => {
-      const text = await xdotool('getwindowgeometry', '--shell', id.split('\n')[0]);
-      return Object.fromEntries(text.split('\n').map((line) => line.split('=')).map(([k, v]) => [k, Number(v)]));
-    };
-    const from = await geometry(sourceId);
-    const to = await geometry(target);
-    const start = [from.X + 60, from.Y + 60];
-    const end = [to.X + to.WIDTH / 2, to.Y + to.HEIGHT / 2];
-    await xdotool('mousemove', String(start[0]), String(start[1]));
-    await xdotool('mousedown', '1');
-    for (let step = 1; step <= 12; ++step) {
-      const x = Math.round(start[0] + ((end[0] - start[0]) * step) / 12);
-      const y = Math.round(start[1] + ((end[1] - start[1]) * step) / 12);
-      await xdotool('mousemove', String(x), String(y));
-      await sleep(80);
-    }
-    await xdotool('mouseup', '1');
-    await sleep(1000);
-    const drops = await shell.execute('return window.__drops');
-    const names = drops.map((d) => d.name);
-    assert.ok(names.includes('shell://drag-enter'), names.join());
-    const drop = drops.find((d) => d.name === 'shell://drag-drop');
-    assert.ok(drop, names.join());
-    assert.deepEqual(drop.payload.paths, [file]);
-    assert.equal(typeof drop.payload.position.x, 'number');
-    assert.equal(await shell.url(), 'shell://localhost/');
-  } finally {
-    source.kill();
-    await shell.close();
-  }
 });

@@ -1,8 +1,8 @@
 // Drives the real shell through WebKitWebDriver. The tests run under one Xvfb display (ctest
 // starts them through xvfb-run); each launch gets its own driver, port and data folder.
 
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -172,4 +172,53 @@ export async function waitForWindow(title, timeoutMs = 15000) {
     await sleep(100);
   }
   throw new Error(`no window "${title}" appeared`);
+}
+
+// Runs xdotool (real X input and window queries) and gives its output.
+export function xdotool(...args) {
+  return new Promise((resolve, reject) =>
+    execFile('xdotool', args, (error, stdout) => (error ? reject(error) : resolve(String(stdout).trim()))));
+}
+
+// The X window of the shell process (the leader window GDK makes is 10 x 10 and unmapped).
+export async function shellWindow(pid) {
+  const ids = (await xdotool('search', '--all', '--pid', String(pid), '--onlyvisible', '--name', 'tarnivo')).split('\n');
+  return ids.filter(Boolean).at(-1);
+}
+
+// Runs an async page function body; `done` ends it with its value, or with { rejected } when
+// it throws.
+export const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
+  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
+
+// A data home whose default handler for web, mail and telephone addresses is a recorder
+// program that writes down what it was asked to open. Launch the shell with
+// { dataHome: home, env: { XDG_CONFIG_HOME: config } }.
+export function recorderHome() {
+  const home = freshDataHome();
+  const record = join(home, 'opened.txt');
+  mkdirSync(join(home, 'applications'), { recursive: true });
+  mkdirSync(join(home, 'config'), { recursive: true });
+  const script = join(home, 'recorder.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  const schemes = ['https', 'http', 'mailto', 'tel'];
+  writeFileSync(join(home, 'applications', 'recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=${schemes.map((s) => `x-scheme-handler/${s};`).join('')}\n`);
+  writeFileSync(join(home, 'config', 'mimeapps.list'),
+    `[Default Applications]\n${schemes.map((s) => `x-scheme-handler/${s}=recorder.desktop\n`).join('')}`);
+  return { home, record, config: join(home, 'config') };
+}
+
+// The lines the recorder wrote, once there are `count` of them or the time is up. The launch
+// returns before the recorder runs, so the file is polled.
+export async function recorded(record, count, timeoutMs = 8000) {
+  const read = () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const lines = read();
+    if (lines.length >= count) return lines;
+    await sleep(100);
+  }
+  return read();
 }

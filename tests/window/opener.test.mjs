@@ -2,40 +2,10 @@
 // default handlers here are a recorder program that writes down what it was asked to open.
 
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { freshDataHome, Shell } from './harness.mjs';
-
-const inPage = (shell, body, ...args) => shell.executeAsync(`const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ rejected: String(e?.message ?? e) }));`, ...args);
-
-function recorderHome() {
-  const home = freshDataHome();
-  const record = join(home, 'opened.txt');
-  mkdirSync(join(home, 'applications'), { recursive: true });
-  mkdirSync(join(home, 'config'), { recursive: true });
-  const script = join(home, 'recorder.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(join(home, 'applications', 'recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n`);
-  writeFileSync(join(home, 'config', 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n');
-  return { home, record, config: join(home, 'config') };
-}
-
-async function recorded(record, count, timeoutMs = 8000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const lines = existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
-    if (lines.length >= count) return lines;
-    await sleep(100);
-  }
-  return existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
-}
+import { inPage, recorded, recorderHome, Shell } from './harness.mjs';
 
 describe('opening URLs with the default handler', { timeout: 90000 }, () => {
   let shell;
@@ -77,5 +47,19 @@ describe('opening URLs with the default handler', { timeout: 90000 }, () => {
     ] });
     assert.deepEqual((await recorded(recorder.record, 2)).slice(1), ['https://example.test/clicked']);
     assert.equal(await shell.url(), 'shell://localhost/');
+  });
+
+  test('ten opens in a row all resolve, and a call sent among them is answered', async () => {
+    const result = await inPage(shell, `
+      const opens = Array.from({ length: 10 }, (_, i) =>
+        __SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.test/many/' + i }));
+      const greeting = await __SHELL_INTERNALS__.invoke('greet', { name: 'between' });
+      return { greeting, opened: await Promise.all(opens) };`);
+    assert.deepEqual(result, {
+      greeting: "Hello, between! You've been greeted from the shell!",
+      opened: Array(10).fill(null),
+    });
+    const lines = (await recorded(recorder.record, 12)).slice(2);
+    assert.deepEqual(lines.sort(), Array.from({ length: 10 }, (_, i) => `https://example.test/many/${i}`).sort());
   });
 });

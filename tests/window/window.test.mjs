@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { buildDir, freshDataHome, isAlive, runDirectly, Shell, waitForWindow } from './harness.mjs';
@@ -65,7 +66,9 @@ describe('the window main', { timeout: 60000 }, () => {
   });
 
   test('keeps the window and the program when the page asks to close', async () => {
-    await shell.execute('window.close()');
+    // The close is left to the next turn: the view that runs the script goes away with it, and
+    // the driver must get the script's result first.
+    await shell.execute('setTimeout(() => window.close(), 0)');
     await sleep(500);
     assert.ok(isAlive(shell.pid), 'the program ended');
     await waitForWindow('tarnivo');
@@ -110,6 +113,34 @@ test('ends with exit code 0 on SIGTERM', { timeout: 60000 }, async () => {
   assert.equal(signal, null);
   assert.equal(code, 0);
 });
+
+// Whether the process has a handler of its own for the signal (its bit in SigCgt). Before the
+// program's first line runs, while the dynamic loader maps and initialises its libraries,
+// nothing in it can act on a signal; the program installs its handler first thing after.
+function catches(pid, signalNumber) {
+  try {
+    const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('SigCgt:'));
+    return ((BigInt(`0x${line.split(/\s+/)[1]}`) >> BigInt(signalNumber - 1)) & 1n) === 1n;
+  } catch {
+    return false;
+  }
+}
+
+// A quit signal at any moment of start-up, from the first the program can act on to after
+// the window is up, ends it normally once it can.
+for (const [name, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  for (const delayMs of [0, 60, 250]) {
+    test(`${name} ${delayMs} ms into start-up ends the program with exit code 0`, { timeout: 60000 }, async () => {
+      const run = runDirectly();
+      while (!catches(run.child.pid, number) && run.child.exitCode === null) await new Promise(setImmediate);
+      if (delayMs) await sleep(delayMs);
+      run.child.kill(name);
+      const { code, signal } = await run.ended;
+      assert.equal(signal, null);
+      assert.equal(code, 0);
+    });
+  }
+}
 
 test('without a display ends with the start-up error', { timeout: 60000 }, async () => {
   const run = runDirectly({ env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });

@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "bridge/page_scripts.h"
+#include "bridge/script_texts.h"
+
 namespace shell {
 namespace {
 
@@ -103,71 +106,113 @@ Result<void> check_event_name(std::string_view name) {
   return {};
 }
 
-std::string listen_script(std::string_view event, std::uint32_t event_id, const EventTarget& target,
-                          std::uint32_t handler_id) {
-  // Both registry levels are prototype-less and read-only, so page code can neither replace
-  // them nor reach them through Object.prototype; records stay configurable so that a page
-  // reload is not needed to drop one.
-  nlohmann::json record = {{"target", event_target_json(target)}, {"handlerId", handler_id}};
-  std::string script =
-      "(function () {\n"
-      "  const registryName = '__internal_unstable_listeners_object_id__';\n"
-      "  if (!Object.prototype.hasOwnProperty.call(window, registryName))\n"
-      "    Object.defineProperty(window, registryName, { value: Object.create(null) });\n"
-      "  const registry = window[registryName];\n"
-      "  const event = ";
-  script += json_text(std::string(event));
-  script +=
-      ";\n"
-      "  if (!(event in registry))\n"
-      "    Object.defineProperty(registry, event, { value: Object.create(null) });\n"
-      "  Object.defineProperty(registry[event], ";
-  script += std::to_string(event_id);
-  script += ", { value: ";
-  script += json_text(record);
-  script +=
-      ", configurable: true });\n"
-      "})();";
-  return script;
+std::string listen_records_script(const std::vector<ListenerRecord>& records) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const ListenerRecord& record : records)
+    list.push_back(
+        {record.event, record.event_id, record.handler_id, event_target_json(record.target)});
+  return fill_template(scripts::listen_records(),
+                       {TemplateValue::raw("__RAW_records__", json_text(list))});
 }
 
 std::string dispatch_script(std::string_view event, const nlohmann::json& payload,
                             const std::vector<std::uint32_t>& event_ids) {
-  nlohmann::json data = {{"event", std::string(event)}, {"payload", payload}};
-  std::string script =
-      "(function () {\n"
-      "  const dispatch = window['__internal_unstable_listeners_function_id__'];\n"
-      "  if (typeof dispatch === 'function') dispatch(";
-  script += json_text(data);
-  script += ", ";
-  script += json_text(event_ids);
-  script += ");\n})();";
-  return script;
+  std::string data = "{\"event\":";
+  data += json_text(std::string(event));
+  data += ",\"payload\":";
+  data += json_text(payload);
+  data += '}';
+  // In an object literal a member named "__proto__" sets the object's prototype instead of
+  // becoming a member; JSON.parse makes it an own member, as the page sent it. The dump writes
+  // every such name as exactly "__proto__" (it escapes only quotes, backslashes and control
+  // characters), so looking for that text finds every one; a value of that text only costs
+  // the slower form.
+  TemplateValue data_value = data.find("\"__proto__\"") == std::string::npos
+                                 ? TemplateValue::raw("__RAW_event_data__", std::move(data))
+                                 : TemplateValue::json("__RAW_event_data__", std::move(data));
+  // The ids go in first: a value is not searched for the placeholders after it.
+  return fill_template(
+      scripts::dispatch_event(),
+      {TemplateValue::raw("__RAW_event_ids__", json_text(event_ids)), std::move(data_value)});
 }
 
 std::uint32_t EventHub::listen(WebviewHandle& webview, std::string event, EventTarget target,
-                               std::uint32_t handler_id) {
+                               std::uint32_t handler_id, Added added) {
   std::uint32_t id;
+  bool first_waiting;
   {
     std::lock_guard lock(m_mutex);
     id = m_next_id++;
-    m_listeners.push_back({id, event, target, &webview});
+    m_listeners[event].push_back({id, target, &webview});
+    auto pending =
+        std::find_if(m_pending.begin(), m_pending.end(),
+                     [&](const PendingRecords& entry) { return entry.webview == &webview; });
+    first_waiting = pending == m_pending.end();
+    if (first_waiting)
+      pending = m_pending.insert(m_pending.end(), {&webview, {}, {}});
+    pending->records.push_back({std::move(event), id, handler_id, std::move(target)});
+    pending->added.push_back(std::move(added));
   }
-  webview.eval(listen_script(event, id, target, handler_id));
+  // Listeners started in one turn (a page that listens many times at once) share one script.
+  if (first_waiting)
+    webview.defer([this, &webview] {
+      std::optional<PendingRecords> pending;
+      {
+        std::lock_guard lock(m_mutex);
+        pending = take_pending(&webview);
+      }
+      if (pending)
+        add_records(std::move(*pending));
+    });
   return id;
+}
+
+std::optional<EventHub::PendingRecords> EventHub::take_pending(const WebviewHandle* webview) {
+  auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const PendingRecords& entry) {
+    return entry.webview == webview;
+  });
+  if (pending == m_pending.end())
+    return std::nullopt;
+  PendingRecords taken = std::move(*pending);
+  m_pending.erase(pending);
+  return taken;
+}
+
+void EventHub::add_records(PendingRecords pending) {
+  pending.webview->eval(listen_records_script(pending.records));
+  for (std::size_t i = 0; i < pending.records.size(); ++i)
+    if (pending.added[i])
+      pending.added[i](pending.records[i].event_id);
 }
 
 void EventHub::unlisten(std::string_view event, std::uint32_t event_id) {
   std::lock_guard lock(m_mutex);
-  std::erase_if(m_listeners, [&](const Listener& listener) {
-    return listener.id == event_id && listener.event == event;
-  });
+  auto listeners = m_listeners.find(event);
+  if (listeners == m_listeners.end())
+    return;
+  std::erase_if(listeners->second,
+                [&](const Listener& listener) { return listener.id == event_id; });
+  if (listeners->second.empty())
+    m_listeners.erase(listeners);
 }
 
 void EventHub::forget_webview(const WebviewHandle& webview) {
-  std::lock_guard lock(m_mutex);
-  std::erase_if(m_listeners,
-                [&](const Listener& listener) { return listener.webview == &webview; });
+  std::optional<PendingRecords> pending;
+  {
+    std::lock_guard lock(m_mutex);
+    for (auto entry = m_listeners.begin(); entry != m_listeners.end();) {
+      std::erase_if(entry->second,
+                    [&](const Listener& listener) { return listener.webview == &webview; });
+      entry = entry->second.empty() ? m_listeners.erase(entry) : std::next(entry);
+    }
+    pending = take_pending(&webview);
+  }
+  // The records were for the document that is gone: none is added to the new one, but every
+  // call is still answered.
+  if (pending)
+    for (std::size_t i = 0; i < pending->records.size(); ++i)
+      if (pending->added[i])
+        pending->added[i](pending->records[i].event_id);
 }
 
 void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
@@ -188,22 +233,36 @@ void EventHub::emit_event(WebviewHandle& webview, std::string_view name,
 void EventHub::deliver(std::string_view event, const nlohmann::json& payload,
                        const EventTarget* target) {
   // One script per web view, in the order the web views first registered; scripts run
-  // outside the lock because eval may carry work to another thread.
-  std::vector<std::pair<WebviewHandle*, std::vector<std::uint32_t>>> batches;
+  // outside the lock because eval may carry work to another thread. Records still waiting for
+  // their script go first, so that the page knows every listener the event is aimed at.
+  struct Batch {
+    WebviewHandle* webview;
+    std::vector<std::uint32_t> ids;
+    std::optional<PendingRecords> pending;
+  };
+  std::vector<Batch> batches;
   {
     std::lock_guard lock(m_mutex);
-    for (const Listener& listener : m_listeners) {
-      if (listener.event != event || (target && !target_matches(listener.target, *target)))
+    auto listeners = m_listeners.find(event);
+    if (listeners == m_listeners.end())
+      return;
+    for (const Listener& listener : listeners->second) {
+      if (target && !target_matches(listener.target, *target))
         continue;
-      auto batch = std::find_if(batches.begin(), batches.end(),
-                                [&](const auto& entry) { return entry.first == listener.webview; });
+      auto batch = std::find_if(batches.begin(), batches.end(), [&](const Batch& entry) {
+        return entry.webview == listener.webview;
+      });
       if (batch == batches.end())
-        batch = batches.insert(batches.end(), {listener.webview, {}});
-      batch->second.push_back(listener.id);
+        batch =
+            batches.insert(batches.end(), {listener.webview, {}, take_pending(listener.webview)});
+      batch->ids.push_back(listener.id);
     }
   }
-  for (auto& [webview, ids] : batches)
-    webview->eval(dispatch_script(event, payload, ids));
+  for (Batch& batch : batches) {
+    if (batch.pending)
+      add_records(std::move(*batch.pending));
+    batch.webview->eval(dispatch_script(event, payload, batch.ids));
+  }
 }
 
 }  // namespace shell

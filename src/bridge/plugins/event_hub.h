@@ -4,10 +4,13 @@
 // which emits window events (file drops) through it.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/result.h"
@@ -34,21 +37,33 @@ bool target_matches(const EventTarget& listener, const EventTarget& event);
 // Event names go into page scripts and registry keys, so they are kept to a safe alphabet.
 Result<void> check_event_name(std::string_view name);
 
-// The script that adds one listener record to a page's registry, making the registry and the
+// One listener as the page's registry records it.
+struct ListenerRecord {
+  std::string event;
+  std::uint32_t event_id = 0;
+  std::uint32_t handler_id = 0;
+  EventTarget target;
+};
+
+// The script that adds listener records to a page's registry, making the registry and each
 // event's entry first when they are missing.
-std::string listen_script(std::string_view event, std::uint32_t event_id, const EventTarget& target,
-                          std::uint32_t handler_id);
+std::string listen_records_script(const std::vector<ListenerRecord>& records);
 // The script that hands one event to a page's dispatch function for the given listener ids.
 std::string dispatch_script(std::string_view event, const nlohmann::json& payload,
                             const std::vector<std::uint32_t>& event_ids);
 
 // Safe to use from any thread. Web views handed to it must outlive it (the platform's
-// handles live until the process ends).
+// handles live until the process ends), and it must outlive the work it defers to them.
 class EventHub {
  public:
-  // Records the listener, adds its record to the page and returns its event id.
+  // Called with the event id once the listener's record is on its way to the page.
+  using Added = std::function<void(std::uint32_t event_id)>;
+
+  // Records the listener and returns its event id. The page's record is added by one script
+  // for all the listeners a web view starts in one turn of its UI loop; `added` runs after
+  // that script is handed to the web view, and always before any event reaches the listener.
   std::uint32_t listen(WebviewHandle& webview, std::string event, EventTarget target,
-                       std::uint32_t handler_id);
+                       std::uint32_t handler_id, Added added = {});
   // Forgets the listener; an unknown id is not an error, as the page may ask twice.
   void unlisten(std::string_view event, std::uint32_t event_id);
   // Forgets every listener of the web view: its new document has none of their records.
@@ -64,15 +79,33 @@ class EventHub {
  private:
   struct Listener {
     std::uint32_t id;
-    std::string event;
     EventTarget target;
     WebviewHandle* webview;
   };
+  struct PendingRecords {
+    WebviewHandle* webview;
+    std::vector<ListenerRecord> records;
+    std::vector<Added> added;
+  };
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+
   void deliver(std::string_view event, const nlohmann::json& payload, const EventTarget* target);
+  // Takes the web view's records that no script has added yet; call with the lock held.
+  std::optional<PendingRecords> take_pending(const WebviewHandle* webview);
+  static void add_records(PendingRecords pending);
 
   std::mutex m_mutex;
   std::uint32_t m_next_id = 1;
-  std::vector<Listener> m_listeners;
+  // By event name, so that an event touches only its own listeners. Each list keeps the order
+  // in which the listeners started.
+  std::unordered_map<std::string, std::vector<Listener>, NameHash, std::equal_to<>> m_listeners;
+  // Per web view, in the order they first had one waiting.
+  std::vector<PendingRecords> m_pending;
 };
 
 }  // namespace shell

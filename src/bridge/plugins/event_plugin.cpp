@@ -32,23 +32,48 @@ Json payload(const CommandArgs& args) {
   return value && *value ? **value : Json(nullptr);
 }
 
+// "listen" answers only once the listener's record is on its way to the page, which may be
+// later in the turn; the other commands answer at once from the table.
+class EventPlugin final : public TablePlugin {
+ public:
+  EventPlugin(std::shared_ptr<EventHub> hub,
+              std::map<std::string, CommandFunction, std::less<>> commands)
+      : TablePlugin("event", std::move(commands)), m_hub(std::move(hub)) {}
+
+  bool handle_command(Invocation& invocation) override {
+    if (invocation.command != "listen")
+      return TablePlugin::handle_command(invocation);
+    CommandArgs args(invocation.command, invocation.payload);
+    auto event = event_name(args);
+    if (!event)
+      return rejected(invocation, event.error());
+    auto listener_target = target(args);
+    if (!listener_target)
+      return rejected(invocation, listener_target.error());
+    auto handler = args.u32("handler");
+    if (!handler)
+      return rejected(invocation, handler.error());
+    m_hub->listen(invocation.webview, std::move(*event), std::move(*listener_target), *handler,
+                  [responder = invocation.responder](std::uint32_t event_id) {
+                    resolve(*responder, Json(event_id));
+                  });
+    return true;
+  }
+
+ private:
+  static bool rejected(Invocation& invocation, const std::string& text) {
+    reject(*invocation.responder, text);
+    return true;
+  }
+
+  std::shared_ptr<EventHub> m_hub;
+};
+
 }  // namespace
 
 std::unique_ptr<Plugin> make_event_plugin(const CorePluginContext& context) {
   std::shared_ptr<EventHub> hub = context.events;
   std::map<std::string, CommandFunction, std::less<>> commands;
-  commands["listen"] = [hub](Invocation& invocation, const CommandArgs& args) -> Result<Json> {
-    auto event = event_name(args);
-    if (!event)
-      return Error{event.error()};
-    auto listener_target = target(args);
-    if (!listener_target)
-      return Error{listener_target.error()};
-    auto handler = args.u32("handler");
-    if (!handler)
-      return Error{handler.error()};
-    return Json(hub->listen(invocation.webview, *event, *listener_target, *handler));
-  };
   commands["unlisten"] = [hub](Invocation&, const CommandArgs& args) -> Result<Json> {
     auto event = event_name(args);
     if (!event)
@@ -76,7 +101,7 @@ std::unique_ptr<Plugin> make_event_plugin(const CorePluginContext& context) {
     hub->emit_to(*event_target, *event, payload(args));
     return Json(nullptr);
   };
-  return std::make_unique<TablePlugin>("event", std::move(commands));
+  return std::make_unique<EventPlugin>(hub, std::move(commands));
 }
 
 }  // namespace shell::plugins

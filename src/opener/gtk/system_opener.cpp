@@ -1,4 +1,4 @@
-// The desktop's opener: GIO's default handlers for URLs and folders, and the file manager's
+// The desktop's opener: GIO's default handlers for URLs and files, and the file manager's
 // org.freedesktop.FileManager1 bus interface for showing files. Nothing here builds a command
 // line, so no text from a page can reach a shell.
 
@@ -6,18 +6,14 @@
 
 #include <gdk/gdk.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "lib/task_pool.h"
+#include "opener/target.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
 
@@ -40,135 +36,93 @@ struct GFree {
 };
 using TextPtr = std::unique_ptr<char, GFree>;
 
-Error os_error(const GError* error) {
-  return Error{std::string(error->message) + " (os error " + std::to_string(error->code) + ")"};
+// A GError's code belongs to its domain and is no errno value, so only its message is given.
+Error gio_error(GError* raw) {
+  ErrorPtr error(raw);
+  return Error{error && error->message ? error->message : "the launch failed"};
 }
 
-bool lstat_ok(const std::string& path, struct stat& info) {
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// A folder is opened in the file manager; a symbolic link to one is not a folder of its own.
-bool is_existing_folder(const std::string& target) {
-  struct stat info;
-  return lstat_ok(target, info) && S_ISDIR(info.st_mode);
-}
-
-// The file:// URI of a path, made absolute against the current folder.
+// The file:// URI of an absolute path; empty when the path cannot be written as one.
 std::string file_uri(const std::string& path) {
-  TextPtr absolute(g_canonicalize_filename(path.c_str(), nullptr));
-  TextPtr uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+  TextPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 
-// Runs `launch` with the display's launch context, so that the opened program is allowed to
-// come to the front. That context belongs to the UI thread, so the launch is offered to it and
-// the worker waits. The UI thread may be busy for long, may never run the offer (it is dropped
-// when the loop goes away), or may itself be waiting for this worker: so the worker waits only
-// a while, then takes the launch back and runs it without a context. Exactly one side runs it,
-// and every path ends in an answer. Called on the UI thread, the offer runs at once; when no
-// loop runs at all (no GTK, as in tests), GLib runs it at once on the calling thread, and with
-// no display the launch goes without a context.
-using Launch = std::function<Result<void>(GAppLaunchContext*)>;
-
-constexpr std::chrono::seconds kUiThreadPatience{2};
-
-class LaunchHandoff {
+// One launch in flight. It answers once: with the launch's outcome, or, when the last
+// reference goes without one (the event loop ended before the launch could run or finish),
+// with that failure.
+class PendingLaunch {
  public:
-  // True for the one side that may run the launch.
-  bool claim() {
-    std::lock_guard lock(m_mutex);
-    if (m_state != State::Offered)
-      return false;
-    m_state = State::Running;
-    return true;
-  }
+  explicit PendingLaunch(OpenDone done) : m_done(std::move(done)) {}
+  PendingLaunch(const PendingLaunch&) = delete;
+  PendingLaunch& operator=(const PendingLaunch&) = delete;
+  ~PendingLaunch() { finish(Error{"the launch did not run: the event loop has ended"}); }
+
   void finish(Result<void> result) {
-    std::lock_guard lock(m_mutex);
-    m_result = std::move(result);
-    m_state = State::Done;
-    m_changed.notify_all();
-  }
-  // The UI thread will never run the offer.
-  void abandon() {
-    std::lock_guard lock(m_mutex);
-    m_abandoned = true;
-    m_changed.notify_all();
-  }
-  // Waits until the UI thread has taken the offer, dropped it, or `patience` has passed.
-  void wait_for_ui(std::chrono::steady_clock::duration patience) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, patience, [&] { return m_state != State::Offered || m_abandoned; });
-  }
-  // The result of a launch that the UI thread took.
-  Result<void> wait_done() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_state == State::Done; });
-    return std::move(*m_result);
+    if (OpenDone done = std::exchange(m_done, nullptr))
+      done(std::move(result));
   }
 
  private:
-  enum class State { Offered, Running, Done };
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  State m_state = State::Offered;
-  bool m_abandoned = false;
-  std::optional<Result<void>> m_result;
+  OpenDone m_done;
 };
+using PendingPtr = std::shared_ptr<PendingLaunch>;
 
-// Tells the waiting worker when the last copy of the offer is gone, run or not.
-struct OfferGone {
-  std::shared_ptr<LaunchHandoff> handoff;
-  ~OfferGone() { handoff->abandon(); }
-};
+// Starts one asynchronous launch on the UI thread, where the display's launch context lives,
+// so that the started program may come to the front. Nothing waits for it: the UI thread only
+// starts the launch, GIO reports its end through the loop, and the caller is answered from
+// there. `start` receives the context (none without a display) and the callback with its data.
+using StartLaunch =
+    std::function<void(GAppLaunchContext*, GAsyncReadyCallback, gpointer callback_data)>;
+using FinishLaunch = gboolean (*)(GObject* source, GAsyncResult* result, GError** error);
 
-Result<void> launch_on_ui_thread(Launch launch) {
-  auto handoff = std::make_shared<LaunchHandoff>();
-  auto shared_launch = std::make_shared<const Launch>(std::move(launch));
-  gtk::run_on_main_thread([handoff, shared_launch, gone = std::make_shared<OfferGone>(handoff)] {
-    if (!handoff->claim())
-      return;
-    Result<void> result;
-    try {
-      GObjectPtr<GAppLaunchContext> context;
-      if (GdkDisplay* display = gdk_display_get_default())
-        context = GObjectPtr<GAppLaunchContext>::adopt(
-            G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
-      result = (*shared_launch)(context.get());
-    } catch (const std::exception& fault) {
-      result = Error{fault.what()};
-    } catch (...) {
-      result = Error{"the launch failed"};
-    }
-    handoff->finish(std::move(result));
-  });
-  handoff->wait_for_ui(kUiThreadPatience);
-  if (handoff->claim())
-    return (*shared_launch)(nullptr);
-  return handoff->wait_done();
+template <FinishLaunch finish>
+void on_launched(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<PendingPtr> pending(static_cast<PendingPtr*>(data));
+  GError* error = nullptr;
+  if (finish(source, result, &error))
+    (*pending)->finish({});
+  else
+    (*pending)->finish(gio_error(error));
 }
 
-Result<void> launch_default_for_uri(const std::string& uri) {
-  return launch_on_ui_thread([uri](GAppLaunchContext* context) -> Result<void> {
-    GError* raw = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), context, &raw))
-      return {};
-    ErrorPtr error(raw);
-    return os_error(error.get());
+gboolean finish_default_launch(GObject*, GAsyncResult* result, GError** error) {
+  return g_app_info_launch_default_for_uri_finish(result, error);
+}
+
+gboolean finish_app_launch(GObject* source, GAsyncResult* result, GError** error) {
+  return g_app_info_launch_uris_finish(G_APP_INFO(source), result, error);
+}
+
+template <FinishLaunch finish>
+void launch_on_ui_thread(StartLaunch start, OpenDone done) {
+  auto pending = std::make_shared<PendingLaunch>(std::move(done));
+  gtk::run_on_main_thread([pending, start = std::move(start)] {
+    GObjectPtr<GAppLaunchContext> context;
+    if (GdkDisplay* display = gdk_display_get_default())
+      context = GObjectPtr<GAppLaunchContext>::adopt(
+          G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    start(context.get(), on_launched<finish>, new PendingPtr(pending));
   });
 }
 
-Result<void> launch_app(GAppInfo* app, const std::string& uri) {
-  // The offer may outlive this call, so it holds its own reference to the program.
-  auto owned = GObjectPtr<GAppInfo>::adopt(G_APP_INFO(g_object_ref(app)));
-  return launch_on_ui_thread([owned, uri](GAppLaunchContext* context) -> Result<void> {
-    GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    GError* raw = nullptr;
-    if (g_app_info_launch_uris(owned.get(), &uris, context, &raw))
-      return {};
-    ErrorPtr error(raw);
-    return os_error(error.get());
-  });
+void launch_default_for_uri(std::string uri, OpenDone done) {
+  launch_on_ui_thread<finish_default_launch>(
+      [uri = std::move(uri)](GAppLaunchContext* context, GAsyncReadyCallback callback,
+                             gpointer data) {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, callback, data);
+      },
+      std::move(done));
+}
+
+void launch_app(GObjectPtr<GAppInfo> app, std::string uri, OpenDone done) {
+  launch_on_ui_thread<finish_app_launch>(
+      [app = std::move(app), uri = std::move(uri)](GAppLaunchContext* context,
+                                                   GAsyncReadyCallback callback, gpointer data) {
+        GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+        g_app_info_launch_uris_async(app.get(), &uris, context, nullptr, callback, data);
+      },
+      std::move(done));
 }
 
 // A program named by a page is looked up among the installed desktop entries by id, never run
@@ -186,72 +140,87 @@ GObjectPtr<GAppInfo> find_app(const std::string& desktop_id) {
   return found;
 }
 
-// A target without a scheme that names an existing file is given as its file URI; anything
-// else goes to the default handler as the page wrote it.
-std::string target_uri(const std::string& target) {
-  TextPtr scheme(g_uri_parse_scheme(target.c_str()));
-  struct stat info;
-  if (!scheme && lstat_ok(target, info)) {
-    std::string uri = file_uri(target);
-    if (!uri.empty())
-      return uri;
-  }
-  return target;
+// An absolute path goes to GIO as its file URI, which then picks the handler by the file's
+// type (the file manager for a folder); any other target goes as the page wrote it.
+Result<std::string> target_uri(const std::string& target) {
+  if (!is_file_path(target))
+    return target;
+  std::string uri = file_uri(target);
+  if (uri.empty())
+    return Error{"Failed to convert path '" + target + "' to a URI"};
+  return uri;
 }
 
-class GioSystemOpener final : public SystemOpener {
+class GioSystemOpener final : public SystemOpener,
+                              public std::enable_shared_from_this<GioSystemOpener> {
  public:
-  Result<void> open(const std::string& target, const std::optional<std::string>& with) override {
-    if (with) {
-      GObjectPtr<GAppInfo> app = find_app(*with);
-      if (!app)
-        return Error{"no installed application has the desktop id " + *with};
-      return launch_app(app.get(), target_uri(target));
+  void open(std::string target, std::optional<std::string> with, OpenDone done) override {
+    Result<std::string> uri = target_uri(target);
+    if (!uri) {
+      done(Error{uri.error()});
+      return;
     }
-    if (is_existing_folder(target)) {
-      std::string uri = file_uri(target);
-      if (!uri.empty()) {
-        GObjectPtr<GAppInfo> file_manager =
-            GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_type("inode/directory", FALSE));
-        if (file_manager && launch_app(file_manager.get(), uri))
-          return {};
-        return launch_default_for_uri(uri);
-      }
+    if (!with) {
+      launch_default_for_uri(std::move(uri).value(), std::move(done));
+      return;
     }
-    return launch_default_for_uri(target_uri(target));
+    GObjectPtr<GAppInfo> app = find_app(*with);
+    if (!app) {
+      done(Error{"no installed application has the desktop id " + *with});
+      return;
+    }
+    launch_app(std::move(app), std::move(uri).value(), std::move(done));
   }
 
-  Result<void> show_items(const std::string& parent,
-                          const std::vector<std::string>& items) override {
+  void show_items(std::string parent, std::vector<std::string> items, OpenDone done) override {
+    // The bus call waits for the file manager's answer, so it runs on a worker; it needs
+    // nothing of the UI thread.
+    spawn_task([self = shared_from_this(), parent = std::move(parent), items = std::move(items),
+                done = std::move(done)]() mutable {
+      Result<bool> shown = show_on_bus(items);
+      if (!shown) {
+        done(Error{shown.error()});
+        return;
+      }
+      if (*shown) {
+        done({});
+        return;
+      }
+      // No file manager on the bus (or no bus at all): the folder alone is the next best thing.
+      self->open(std::move(parent), std::nullopt, std::move(done));
+    });
+  }
+
+ private:
+  // True when the file manager took the items; false when no file manager answered.
+  static Result<bool> show_on_bus(const std::vector<std::string>& items) {
     // The bus is reached only here, so that a run that never shows files never connects.
     GError* raw = nullptr;
     auto bus =
         GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     ErrorPtr bus_error(raw);
-    if (bus) {
-      GVariantBuilder uris;
-      g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-      for (const std::string& item : items) {
-        std::string uri = file_uri(item);
-        if (uri.empty()) {
-          g_variant_builder_clear(&uris);
-          return Error{"Failed to convert path '" + item + "' to a URI"};
-        }
-        g_variant_builder_add(&uris, "s", uri.c_str());
+    if (!bus)
+      return false;
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    for (const std::string& item : items) {
+      std::string uri = file_uri(item);
+      if (uri.empty()) {
+        g_variant_builder_clear(&uris);
+        return Error{"Failed to convert path '" + item + "' to a URI"};
       }
-      raw = nullptr;
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-          G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw);
-      ErrorPtr call_error(raw);
-      if (reply) {
-        g_variant_unref(reply);
-        return {};
-      }
+      g_variant_builder_add(&uris, "s", uri.c_str());
     }
-    // No file manager on the bus (or no bus at all): the folder alone is the next best thing.
-    return open(parent, std::nullopt);
+    raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw);
+    ErrorPtr call_error(raw);
+    if (!reply)
+      return false;
+    g_variant_unref(reply);
+    return true;
   }
 };
 

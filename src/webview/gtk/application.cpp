@@ -13,10 +13,13 @@
 #include <string>
 
 #include "lib/fatal.h"
+#include "lib/quit_signals.h"
 #include "webview/gtk/body_input_stream.h"
+#include "webview/gtk/download.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/shortcuts.h"
 #include "webview/gtk/web_context_extension.h"
 #include "webview/gtk/window_control.h"
 #include "webview/host.h"
@@ -48,6 +51,8 @@ class GtkWebview final : public WebviewHandle {
   bool alive() const override { return static_cast<bool>(view()); }
   WindowControl& window() override { return m_window; }
   GtkWindowControl& window_control() { return m_window; }
+
+  void defer(std::function<void()> work) override { run_on_main_thread_when_idle(std::move(work)); }
 
   void eval(std::string script) override {
     run_on_main_thread([this, script = std::move(script)] {
@@ -168,12 +173,21 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) noexcept {
-  // The shell opens no second window; everything else is allowed.
+  // The shell opens no second window.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  Navigation navigation{uri ? uri : "", webkit_navigation_action_is_user_gesture(action) == TRUE};
+  if (g_app.host->decide_navigation(navigation, *g_app.handle) == NavigationPolicy::Show)
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
@@ -272,6 +286,8 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
 
+  take_over_downloads(app.web_context);
+
   if (g_web_context_extension)
     g_web_context_extension(app.web_context);
 
@@ -304,13 +320,15 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   app.handle->attach(app.view);
   app.handle->window_control().attach_webview(GTK_WIDGET(app.view));
 
-  // Files dropped on the window are the shell's, never the page's: the web view takes no
-  // drops at all, so WebKit never navigates to a dropped file.
-  gtk_drag_dest_unset(GTK_WIDGET(app.view));
+  // Files dragged in from outside are the shell's, never the page's, so WebKit never
+  // navigates to a dropped file; the page's own drags and text drags stay the page's.
   if (config.drag_drop_enabled)
-    install_drop_handler(app.window, [](std::string_view name, const nlohmann::json& payload) {
-      g_app.host->emit_window_event(*g_app.handle, name, payload);
-    });
+    install_drop_handler(GTK_WIDGET(app.view),
+                         [](std::string_view name, const nlohmann::json& payload) {
+                           g_app.host->emit_window_event(*g_app.handle, name, payload);
+                         });
+
+  install_browser_shortcuts(app.window, [] { return g_app.handle->view(); });
 
   g_signal_connect(app.view, "close", G_CALLBACK(on_close_request), nullptr);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -385,8 +403,9 @@ gboolean on_loop_ready(gpointer) noexcept {
 }
 
 gboolean on_quit_signal(gpointer) noexcept {
-  gtk_main_quit();
-  return G_SOURCE_CONTINUE;
+  // Ended here rather than by leaving gtk_main: a modal dialog (the print dialog) runs a loop
+  // of its own inside the main one, and leaving the main loop would wait for it to close.
+  end_process();
 }
 
 }  // namespace
@@ -407,6 +426,13 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
 
+  // The event loop takes the quit signals over from the handler that noted them during
+  // start-up; one that arrived before ends the program now.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, gtk::on_quit_signal, nullptr);
+  if (quit_signal_noted())
+    gtk::end_process();
+
   GError* error = nullptr;
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
     std::string cause = error ? error->message : "cannot open display";
@@ -425,8 +451,6 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   g_app.handle = std::make_unique<gtk::GtkWebview>(
       config.label, config.label, gtk::WindowButtons{config.maximizable, config.minimizable});
 
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    g_unix_signal_add(signal, gtk::on_quit_signal, nullptr);
   g_idle_add(gtk::on_loop_ready, nullptr);
   gtk_main();
   gtk::end_process();

@@ -1,6 +1,7 @@
-// GTK raises drag-leave before drag-drop, and hands the dragged data over only on request and
-// later; the state below turns that into enter, over, drop and leave in the order a page
-// expects, each with the dragged paths.
+// GTK raises drag-leave before drag-drop, and hands dragged data over only on request and
+// later; DragRouter turns that into the window events in the order a page expects. The
+// handlers here run before WebKit's class handlers: a boolean signal is kept from WebKit by
+// returning TRUE, a void one by stopping its emission.
 
 #include "webview/gtk/drop.h"
 
@@ -8,59 +9,44 @@
 #include <utility>
 #include <vector>
 
+#include "webview/drag_router.h"
+
 namespace shell::gtk {
 namespace {
 
-constexpr guint kUriListInfo = 1;
+constexpr const char* kUriList = "text/uri-list";
 
 struct DropState {
-  WindowEventSink emit;
-  GtkWidget* window = nullptr;
-  // The drag in progress; compared by identity only, never dereferenced after it ends.
-  GdkDragContext* context = nullptr;
-  std::vector<std::string> paths;
-  bool have_paths = false;
-  bool entered = false;
-  bool dropping = false;
+  explicit DropState(WindowEventSink emit) : router(std::move(emit)) {}
+  DragRouter router;
+  GtkWidget* view = nullptr;
   guint drop_time = 0;
-  int x = 0;
-  int y = 0;
   guint pending_leave = 0;
 };
 
-nlohmann::json position(const DropState& state) {
-  int scale = gtk_widget_get_scale_factor(state.window);
-  return {{"x", state.x * scale}, {"y", state.y * scale}};
+GdkAtom uri_list_atom() {
+  return gdk_atom_intern_static_string(kUriList);
 }
 
-void send(DropState& state, std::string_view name, bool with_paths) {
-  nlohmann::json payload = {{"position", position(state)}};
-  if (with_paths)
-    payload["paths"] = state.paths;
-  state.emit(name, payload);
+DragSource source_of(GdkDragContext* context) {
+  // GTK knows the source widget of a drag only when it started in this process: here, in the
+  // web view.
+  if (gtk_drag_get_source_widget(context) != nullptr)
+    return DragSource::Page;
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next)
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list_atom())
+      return DragSource::OutsideWithFileList;
+  return DragSource::Outside;
 }
 
-void reset(DropState& state) {
-  state.context = nullptr;
-  state.paths.clear();
-  state.have_paths = false;
-  state.entered = false;
-  state.dropping = false;
-}
-
-void cancel_pending_leave(DropState& state) {
-  if (state.pending_leave != 0)
-    g_source_remove(state.pending_leave);
-  state.pending_leave = 0;
-}
-
-void finish_drop(DropState& state) {
-  if (!state.entered)
-    send(state, "shell://drag-enter", true);
-  send(state, "shell://drag-drop", true);
-  // The drop is taken as a copy: the source keeps its files.
-  gtk_drag_finish(state.context, TRUE, FALSE, state.drop_time);
-  reset(state);
+DragPosition position(const DropState& state, gint x, gint y) {
+  gint window_x = x;
+  gint window_y = y;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(state.view);
+  if (gtk_widget_is_toplevel(toplevel))
+    gtk_widget_translate_coordinates(state.view, toplevel, x, y, &window_x, &window_y);
+  const int scale = gtk_widget_get_scale_factor(state.view);
+  return {window_x * scale, window_y * scale};
 }
 
 std::vector<std::string> local_paths(GtkSelectionData* data) {
@@ -79,32 +65,35 @@ std::vector<std::string> local_paths(GtkSelectionData* data) {
   return paths;
 }
 
-bool begin_drag(GtkWidget* widget, DropState& state, GdkDragContext* context, guint time) {
-  GdkAtom target = gtk_drag_dest_find_target(widget, context, nullptr);
-  if (target == GDK_NONE)
-    return false;
-  if (state.context != context) {
-    reset(state);
-    state.context = context;
-    gtk_drag_get_data(widget, context, target, time);
-  }
-  return true;
+void cancel_pending_leave(DropState& state) {
+  if (state.pending_leave != 0)
+    g_source_remove(state.pending_leave);
+  state.pending_leave = 0;
 }
 
-gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+// Accepts, refuses or defers after the router's answer; false hands the signal to WebKit.
+gboolean act(DropState& state, DragRouter::Route route, GdkDragContext* context, guint time) {
+  switch (route) {
+    case DragRouter::Route::Page:
+      return FALSE;
+    case DragRouter::Route::ReadFiles:
+      gtk_drag_get_data(state.view, context, uri_list_atom(), time);
+      break;
+    case DragRouter::Route::Hold:
+    case DragRouter::Route::Take:
+      break;
+  }
+  return TRUE;
+}
+
+gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                    gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
   cancel_pending_leave(state);
-  if (!begin_drag(widget, state, context, time)) {
-    gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+  auto route = state.router.motion(context, source_of(context), position(state, x, y));
+  if (!act(state, route, context, time))
     return FALSE;
-  }
-  state.x = x;
-  state.y = y;
-  if (state.have_paths) {
-    send(state, state.entered ? "shell://drag-over" : "shell://drag-enter", true);
-    state.entered = true;
-  }
+  // Accepted while the list is read too, so that a drop made at once still comes.
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   return TRUE;
 }
@@ -112,46 +101,49 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
 gboolean on_leave_idle(gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
   state.pending_leave = 0;
-  if (state.entered)
-    send(state, "shell://drag-leave", false);
-  reset(state);
+  state.router.leave_settled();
   return G_SOURCE_REMOVE;
 }
 
-void on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) noexcept {
+void on_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
-  // A drop follows a leave at once; only a leave that no drop follows is a real one.
-  if (state.pending_leave == 0 && !state.dropping)
+  if (state.router.leave(context) == DragRouter::Leave::Page)
+    return;
+  g_signal_stop_emission_by_name(view, "drag-leave");
+  if (state.pending_leave == 0)
     state.pending_leave = g_idle_add(on_leave_idle, &state);
 }
 
-gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
                  gpointer data) noexcept {
   auto& state = *static_cast<DropState*>(data);
   cancel_pending_leave(state);
-  if (!begin_drag(widget, state, context, time))
-    return FALSE;
-  state.x = x;
-  state.y = y;
+  auto route = state.router.drop(context, source_of(context), position(state, x, y));
   state.drop_time = time;
-  state.dropping = true;
-  if (state.have_paths)
-    finish_drop(state);
+  if (!act(state, route, context, time))
+    return FALSE;
+  // The drop is taken as a copy: the source keeps its files.
+  if (route == DragRouter::Route::Take)
+    gtk_drag_finish(context, TRUE, FALSE, time);
   return TRUE;
 }
 
-void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+void on_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data,
                       guint, guint, gpointer user_data) noexcept {
   auto& state = *static_cast<DropState*>(user_data);
-  if (context != state.context)
+  if (!state.router.reading_files(context))
     return;
-  state.paths = local_paths(data);
-  state.have_paths = true;
-  if (state.dropping) {
-    finish_drop(state);
-  } else if (!state.entered) {
-    send(state, "shell://drag-enter", true);
-    state.entered = true;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  switch (state.router.files_read(context, local_paths(data))) {
+    case DragRouter::Data::FinishDrop:
+      gtk_drag_finish(context, TRUE, FALSE, state.drop_time);
+      break;
+    case DragRouter::Data::FailDrop:
+      gtk_drag_finish(context, FALSE, FALSE, state.drop_time);
+      break;
+    case DragRouter::Data::Page:
+    case DragRouter::Data::Kept:
+      break;
   }
 }
 
@@ -163,19 +155,15 @@ void free_state(gpointer data) noexcept {
 
 }  // namespace
 
-void install_drop_handler(GtkWidget* window, WindowEventSink emit) {
-  auto* state = new DropState;
-  state->emit = std::move(emit);
-  state->window = window;
-  GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriListInfo}};
-  // No default behaviour: the handlers decide, so that drags of anything but files are refused.
-  gtk_drag_dest_set(window, static_cast<GtkDestDefaults>(0), targets, 1, GDK_ACTION_COPY);
-  g_signal_connect(window, "drag-motion", G_CALLBACK(on_motion), state);
-  g_signal_connect(window, "drag-leave", G_CALLBACK(on_leave), state);
-  g_signal_connect(window, "drag-drop", G_CALLBACK(on_drop), state);
-  g_signal_connect(window, "drag-data-received", G_CALLBACK(on_data_received), state);
-  // The state lives as long as the window.
-  g_object_set_data_full(G_OBJECT(window), "shell-drop-state", state, free_state);
+void install_drop_handler(GtkWidget* view, WindowEventSink emit) {
+  auto* state = new DropState(std::move(emit));
+  state->view = view;
+  g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), state);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), state);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), state);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data_received), state);
+  // The state lives as long as the view.
+  g_object_set_data_full(G_OBJECT(view), "shell-drop-state", state, free_state);
 }
 
 }  // namespace shell::gtk

@@ -1,5 +1,6 @@
 #pragma once
-// Files dropped on the window, reported as window events instead of reaching the page.
+// Drags over the web view: the page's own and text drags reach the page, files dragged in
+// from outside become the shell's window events (the decisions are DragRouter's).
 
 #include <gtk/gtk.h>
 
@@ -13,10 +14,9 @@ namespace shell::gtk {
 // "shell://drag-leave") with its payload.
 using WindowEventSink = std::function<void(std::string_view name, const nlohmann::json& payload)>;
 
-// Makes `window` take drops of file lists (text/uri-list). The web view inside must take none
-// itself, so that drops fall through to the window. Payloads: {"paths": [...], "position":
-// {"x", "y"}} for enter, over and drop, {"position": {"x", "y"}} for leave; positions are
-// physical pixels in the window's client area.
-void install_drop_handler(GtkWidget* window, WindowEventSink emit);
+// Routes the drag signals of `view`, the web view, which stays a drop target of its own: the
+// shell's handlers run before WebKit's and keep from it only the drags that are the shell's.
+// Positions are physical pixels in the client area of the window that holds the view.
+void install_drop_handler(GtkWidget* view, WindowEventSink emit);
 
 }  // namespace shell::gtk

@@ -22,4 +22,9 @@ void run_on_main_thread(std::function<void()> work) {
                              new std::function<void()>(std::move(work)), destroy);
 }
 
+void run_on_main_thread_when_idle(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_once, new std::function<void()>(std::move(work)),
+                  destroy);
+}
+
 }  // namespace shell::gtk

@@ -1,4 +1,6 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import { createPage, outcome } from './page.mjs';
@@ -149,6 +151,88 @@ describe('events', () => {
       page.run(`window.__SHELL__.event.${call}`);
       assert.equal(page.requests[0].url, url);
       assert.deepEqual(JSON.parse(page.requests[0].body), body);
+    });
+  }
+});
+
+// The scripts the event hub runs in a page, as the native side fills them.
+function eventScripts(records, dispatches = []) {
+  const text = execFileSync(
+    path.join(process.env.SHELL_BUILD_DIR, 'tests', 'scripts', 'dump_page_scripts'),
+    ['event-scripts'],
+    { input: JSON.stringify({ records, dispatches }), encoding: 'utf8' },
+  );
+  return JSON.parse(text);
+}
+
+describe('scripts the shell runs for events', () => {
+  test('one script adds the records of many listeners to a prototype-less, read-only registry', () => {
+    const page = createPage();
+    page.run(
+      eventScripts([
+        ['a', 1, 10, { kind: 'Any' }],
+        ['b', 2, 11, { kind: 'Window', label: 'main' }],
+        ['a', 3, 12, { kind: 'Any' }],
+      ]).listen,
+    );
+    // The native side defines every level with defineProperty alone: nothing is enumerable.
+    const registry = 'window.__internal_unstable_listeners_object_id__';
+    const records = (event) =>
+      page.json(`Object.fromEntries(Object.getOwnPropertyNames(${registry}.${event})
+        .map((id) => [id, ${registry}.${event}[id]]))`);
+    assert.deepEqual(page.json(`Object.getOwnPropertyNames(${registry})`), ['a', 'b']);
+    assert.deepEqual(records('a'), {
+      1: { target: { kind: 'Any' }, handlerId: 10 },
+      3: { target: { kind: 'Any' }, handlerId: 12 },
+    });
+    assert.deepEqual(records('b'), { 2: { target: { kind: 'Window', label: 'main' }, handlerId: 11 } });
+    assert.equal(page.run(`Object.getPrototypeOf(${registry})`), null);
+    assert.equal(page.run(`Object.getPrototypeOf(${registry}.a)`), null);
+    const descriptor = (owner, name) => page.run(`Object.getOwnPropertyDescriptor(${owner}, ${name})`);
+    assert.equal(descriptor('window', "'__internal_unstable_listeners_object_id__'").writable, false);
+    assert.equal(descriptor(registry, "'a'").writable, false);
+    assert.equal(descriptor(`${registry}.a`, '1').configurable, true);
+    // A later script adds to the same registry and entries.
+    page.run(eventScripts([['a', 4, 13, { kind: 'Any' }]]).listen);
+    assert.deepEqual(Object.keys(records('a')), ['1', '3', '4']);
+  });
+
+  // A member named "__proto__" must arrive as an own member, never as the payload's prototype.
+  const payloads = [
+    { name: 'an ordinary payload', text: '{"n":1,"list":[1,"two",null]}' },
+    { name: 'a member named __proto__', text: '{"__proto__":{"polluted":true},"n":1}' },
+    { name: 'a nested member named __proto__', text: '{"list":[{"__proto__":{"polluted":true}}]}' },
+    {
+      name: 'a __proto__ member holding quotes and line breaks',
+      text: `{"__proto__":"it's \\\\ \\"quoted\\"\\n\u2028 ok","k'":"v\\\\"}`,
+    },
+    { name: 'a text that reads __proto__', text: '{"said":"\\"__proto__\\"","name":"__proto__"}' },
+    { name: 'a payload that is not an object', text: '[{"__proto__":[]}]' },
+  ];
+  // Every object in the received payload has the ordinary prototype.
+  const plainObjects = `(() => {
+    const plain = (v) => v === null || typeof v !== 'object' ||
+      (Object.getPrototypeOf(v) === (Array.isArray(v) ? Array.prototype : Object.prototype) &&
+       Object.values(v).every(plain));
+    return plain(got[0].payload);
+  })()`;
+  for (const { name, text } of payloads) {
+    test(`dispatch hands ${name} to the listener as the page sent it`, () => {
+      const page = createPage();
+      const handler = page.run(`globalThis.got = [];
+        window.__SHELL_INTERNALS__.transformCallback((e) => got.push(e))`);
+      const scripts = eventScripts(
+        [['drop', 9, handler, { kind: 'Any' }]],
+        [{ event: 'drop', payload: JSON.parse(text), ids: [9] }],
+      );
+      page.run(scripts.listen);
+      page.run(scripts.dispatches[0]);
+      assert.equal(page.run('got.length'), 1);
+      assert.equal(page.run('got[0].event'), 'drop');
+      assert.equal(page.run('got[0].id'), 9);
+      // Compared as values: the native side keeps members in name order, not in the page's.
+      assert.deepEqual(page.json('got[0].payload'), JSON.parse(text));
+      assert.equal(page.run(plainObjects), true);
     });
   }
 });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace shell {
 namespace {
 
@@ -18,17 +20,51 @@ TEST(ArgsTest, KindTextsNameTheValueThePageSent) {
       {5, "integer `5`"},
       {-5, "integer `-5`"},
       {json::parse("18446744073709551615"), "integer `18446744073709551615`"},
-      {json::parse("18446744073709551616"), "floating point `18446744073709551616.0`"},
       {2.0, "floating point `2.0`"},
       {json::parse("1.5"), "floating point `1.5`"},
-      {json::parse("0.1"), "floating point `0.1`"},
-      {json::parse("1e2"), "floating point `100.0`"},
       {json::array({1}), "sequence"},
       {json::object(), "map"},
       {"a\"b\n", "string \"a\\\"b\\n\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(json_kind_text(c.value), c.kind) << c.value.dump();
+}
+
+// Numbers are named by the shortest digits that read back as the same double, laid out as
+// JavaScript lays them out, with ".0" after a positional whole number.
+TEST(ArgsTest, FloatingPointKindsUseTheShortestRoundTripDigits) {
+  struct Case {
+    const char* sent;  // as the page's JSON text has it
+    std::string shown;
+  } cases[] = {
+      {"18446744073709551616", "18446744073709552000.0"},  // 2^64, not its exact digits
+      {"18446744073709552000", "18446744073709552000.0"},  // the same double, as JS writes it
+      {"123456789012345678901", "123456789012345680000.0"},
+      {"2.0", "2.0"},
+      {"-2.5", "-2.5"},
+      {"-0.0", "-0.0"},
+      {"0.1", "0.1"},
+      {"1e2", "100.0"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"1e20", "100000000000000000000.0"},
+      {"1e21", "1e+21"},
+      {"-1.5e300", "-1.5e+300"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"0.000001", "0.000001"},
+      {"0.0000015", "0.0000015"},
+      {"1e-7", "1e-7"},
+      {"1.25e-7", "1.25e-7"},
+      {"5e-324", "5e-324"},
+  };
+  for (const auto& c : cases) {
+    const double sent = json::parse(c.sent).get<double>();
+    const std::string shown = shortest_float_text(sent);
+    EXPECT_EQ(shown, c.shown) << c.sent;
+    EXPECT_EQ(std::strtod(shown.c_str(), nullptr), sent)
+        << c.sent << " does not read back from " << shown;
+  }
+  EXPECT_EQ(json_kind_text(json::parse("18446744073709551616")),
+            "floating point `18446744073709552000.0`");
 }
 
 TEST(ArgsTest, RefusalsCarryKeyCommandAndReason) {

@@ -189,7 +189,7 @@ TEST_F(BridgeTest, AcceptedHeaderFormsReachTheCommand) {
       {{"Shell-Callback", "+7"}},
       {{"Shell-Callback", "4294967295"}, {"Shell-Error", "0"}},
       {{"Content-Type", "Application/JSON; charset=\"utf-8\""}},
-      {{"Origin", "http://shell.localhost:8080/x"}},
+      {{"Origin", "shell://localhost/courses?x=1"}},
       // A Content-Type that is not printable counts as bytes.
       {{"Content-Type", "application/json\x01"}},
   };
@@ -263,7 +263,13 @@ TEST_F(BridgeTest, DispatchAnswersByGrantPluginAndHandler) {
       {"plugin:opener|open_url|other", "shell://localhost", "{}",
        "Command plugin:opener|open_url|other not allowed by ACL"},
       {"greet", "shell://localhost", R"({"name":"World"})", ""},
-      {"greet", "http://shell.localhost", R"({"name":"World"})", ""},
+      // A loopback server on a "*.localhost" name is a remote page like any other.
+      {"greet", "http://shell.localhost", R"({"name":"World"})",
+       "Command greet not allowed by ACL"},
+      {"greet", "http://shell.localhost:8080/", R"({"name":"World"})",
+       "Command greet not allowed by ACL"},
+      {"plugin:opener|open_url", "http://shell.localhost:8080", "{}",
+       "Command plugin:opener|open_url not allowed by ACL"},
       {"greet", "https://evil.com", R"({"name":"World"})", "Command greet not allowed by ACL"},
       {"greet", "shell://localhost.evil", R"({"name":"World"})",
        "Command greet not allowed by ACL"},

@@ -7,18 +7,28 @@
 namespace shell {
 namespace {
 
-TEST(RequestUrlTest, OnlyTheShellsOwnOriginsAreLocal) {
+TEST(RequestUrlTest, OnlyThePageOriginIsLocal) {
   struct Case {
     const char* origin;
     bool local;
   } cases[] = {
       {"shell://localhost", true},
       {"shell://localhost/index.html", true},
-      {"http://shell.localhost", true},
-      {"http://shell.localhost:8080/x", true},
-      {"https://SHELL.localhost/", true},
-      {"http://shell%2Elocalhost", true},
-      {"http://user@shell.localhost", true},
+      {"shell://localhost?x#y", true},
+      {"SHELL://localhost", true},
+      // Every "*.localhost" name is a loopback server here, never the shell.
+      {"http://shell.localhost", false},
+      {"http://shell.localhost:8080/x", false},
+      {"https://SHELL.localhost/", false},
+      {"http://shell%2Elocalhost", false},
+      {"http://user@shell.localhost", false},
+      {"http://localhost", false},
+      {"http://ipc.localhost", false},
+      // The custom scheme's hosts are compared as WebKit hands them over.
+      {"shell://LOCALHOST", false},
+      {"shell://loc%61lhost", false},
+      {"shell://user@localhost", true},  // an origin has no user part
+      {"shell://localhost:80", false},
       {"http://shell.localhost.evil.com", false},
       {"http://evil.com/shell.localhost", false},
       {"http://evil.com\\@shell.localhost", false},

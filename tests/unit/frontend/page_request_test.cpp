@@ -111,10 +111,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{page("/%C3%28%FF%ED%A0%80"), "text/html", "/index.html"},
         Case{page("/" + std::string(64 * 1024, 'a')), "text/html", "/index.html"},
         Case{page("/" + std::string(64 * 1024, '/')), "text/html", "/index.html"},
-        // Addresses outside the page origin are served the start page too.
-        Case{"http://shell.localhost/courses", "text/html", "/index.html"},
-        Case{"shell://localhostcourses", "text/html", "/courses.html"},
-        Case{"", "text/html", "/index.html"}));
+        // The origin followed at once by a query or a fragment.
+        Case{page("?courses"), "text/html", "/index.html"},
+        Case{page("#/courses"), "text/html", "/index.html"}));
+
+TEST(ServePageRequestTest, OtherHostsOfTheSchemeGetAnEmpty404) {
+  // WebKit hands the handler every host of the scheme as written: neither case-folded nor
+  // percent-decoded, user and port kept.
+  const AssetTable table = fixture_asset_table();
+  for (const std::string address : {
+           "shell://localhostcourses",
+           "shell://localhostcourses/",
+           "shell://localhost.evil/index.html",
+           "shell://other/x",
+           "shell://LOCALHOST/",
+           "shell://Localhost/courses",
+           "shell://loc%61lhost/",
+           "shell://localhost%2F/courses",
+           "shell://localhost:80/",
+           "shell://localhost:/",
+           "shell://localhost./",
+           "shell://user@localhost/",
+           "shell://localhost\\courses",
+           "shell:///index.html",
+           "shell:index.html",
+           "http://shell.localhost/courses",
+           "ipc://localhost/",
+           "",
+       }) {
+    const SchemeReply reply = serve_page_request(table, address);
+    EXPECT_EQ(reply.status, 404) << address;
+    ASSERT_EQ(reply.headers.entries().size(), 1u) << address;
+    EXPECT_EQ(reply.headers.entries()[0],
+              std::pair(std::string("Content-Type"), std::string("text/plain")));
+    EXPECT_TRUE(reply.body.empty()) << address;
+  }
+}
 
 TEST(ServePageRequestTest, ReplacesInvalidUtf8InPagesButNotInOtherFiles) {
   const AssetTable table = fixture_asset_table();

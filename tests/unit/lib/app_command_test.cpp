@@ -53,6 +53,17 @@ TEST(AppCommandTest, GreetAnswersEveryArgumentShape) {
       {json{{"name", 2.0}},
        std::string(kInvalid) + "invalid type: floating point `2.0`, expected a borrowed string",
        true},
+      // A whole number too large for 64 bits, as JSON.stringify writes 2^64.
+      {json::parse(R"({"name":18446744073709552000})"),
+       std::string(kInvalid) +
+           "invalid type: floating point `18446744073709552000.0`, expected a borrowed string",
+       true},
+      {json::parse(R"({"name":1e21})"),
+       std::string(kInvalid) + "invalid type: floating point `1e+21`, expected a borrowed string",
+       true},
+      {json::parse(R"({"name":-0.5})"),
+       std::string(kInvalid) + "invalid type: floating point `-0.5`, expected a borrowed string",
+       true},
       {json{{"name", true}},
        std::string(kInvalid) + "invalid type: boolean `true`, expected a borrowed string", true},
       {json{{"name", json::object()}},

@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 
+#include "lib/task_pool.h"
 #include "webview/webview.h"
 
 namespace shell::opener {
@@ -35,25 +36,24 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-// Records what would be opened instead of opening it.
+// Records what would be opened instead of opening it, and answers later from a worker, as
+// the desktop's opener answers once the launch has run.
 class RecordingOpener final : public SystemOpener {
  public:
-  Result<void> open(const std::string& target, const std::optional<std::string>& with) override {
+  void open(std::string target, std::optional<std::string> with, OpenDone done) override {
     std::lock_guard lock(m_mutex);
-    m_opened.push_back({target, with});
-    if (!m_failure.empty())
-      return Error{m_failure};
-    return {};
+    m_opened.push_back({std::move(target), std::move(with)});
+    answer_later(std::move(done));
   }
-  Result<void> show_items(const std::string& parent,
-                          const std::vector<std::string>& items) override {
+  void show_items(std::string parent, std::vector<std::string> items, OpenDone done) override {
     std::lock_guard lock(m_mutex);
-    m_shown.push_back({parent, items});
-    if (!m_failure.empty())
-      return Error{m_failure};
-    return {};
+    m_shown.push_back({std::move(parent), std::move(items)});
+    answer_later(std::move(done));
   }
-  void fail_with(std::string text) { m_failure = std::move(text); }
+  void fail_with(std::string text) {
+    std::lock_guard lock(m_mutex);
+    m_failure = std::move(text);
+  }
   std::vector<Opened> opened() const {
     std::lock_guard lock(m_mutex);
     return m_opened;
@@ -64,6 +64,12 @@ class RecordingOpener final : public SystemOpener {
   }
 
  private:
+  void answer_later(OpenDone done) {
+    spawn_task([done = std::move(done), failure = m_failure] {
+      done(failure.empty() ? Result<void>() : Result<void>(Error{failure}));
+    });
+  }
+
   mutable std::mutex m_mutex;
   std::vector<Opened> m_opened;
   std::vector<Shown> m_shown;
@@ -187,10 +193,10 @@ TEST_F(OpenerTest, OpenUrlRefusesBadArgumentsWithTheReaderText) {
 }
 
 TEST_F(OpenerTest, OpenUrlPassesTheSystemFailureOn) {
-  m_system->fail_with("No application is registered (os error 15)");
+  m_system->fail_with("No application is registered as handling this file");
   Outcome outcome = call("open_url", json{{"url", "https://example.test"}});
   EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.value, "No application is registered (os error 15)");
+  EXPECT_EQ(outcome.value, "No application is registered as handling this file");
 }
 
 TEST_F(OpenerTest, InAppBrowserIsDroppedOnlyAfterAdmission) {
@@ -211,6 +217,36 @@ TEST_F(OpenerTest, GrantScopesJoinThePluginScopeAndDenyWins) {
   EXPECT_EQ(blocked.value, "Not allowed to open url https://blocked.test/x");
   EXPECT_TRUE(call("open_url", json{{"url", "https://other.test/x"}}, {grant}).ok);
   EXPECT_THAT(m_system->opened(), ElementsAre(Opened{"https://other.test/x", std::nullopt}));
+}
+
+TEST(AdmitsUrl, FollowsTheGrantAndScopeOfOpenUrl) {
+  AllowedCommand grant;
+  grant.window_patterns = {"main"};
+  grant.scope_ref = 7;
+  ResolvedPermissionSet set(ResolvedPermissionSet::CommandMap{{"plugin:opener|open_url", {grant}}},
+                            ResolvedPermissionSet::CommandMap{},
+                            {{7, {{}, {{{"url", "mailto:blocked@*"}}}}}},
+                            {{"opener", default_url_scope()}}, false);
+  struct Case {
+    const char* window;
+    const char* url;
+    bool admitted;
+  } cases[] = {
+      {"main", "mailto:someone@example.test?subject=Hi", true},
+      {"main", "tel:+49301234567", true},
+      {"main", "https://example.test/", true},
+      {"main", "MAILTO:someone@example.test", false},
+      {"main", "sms:+49301234567", false},
+      {"main", "ftp://example.test/", false},
+      {"main", "file:///etc/passwd", false},
+      {"main", "mailto:blocked@example.test", false},   // the grant's deny entry wins
+      {"other", "mailto:someone@example.test", false},  // no grant for this window
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(admits_url(set, c.window, "main", c.url), c.admitted) << c.window << " " << c.url;
+
+  // Without a grant of open_url the scope alone admits nothing.
+  EXPECT_FALSE(admits_url(*make_set(default_url_scope()), "main", "main", "https://example.test/"));
 }
 
 TEST_F(OpenerTest, AScopeThatDoesNotConvertRefusesTheCall) {
@@ -301,9 +337,11 @@ TEST_F(RevealTest, RefusesBadArgumentsAndPassesSystemFailuresOn) {
   }
   EXPECT_THAT(m_system->shown(), IsEmpty());
 
-  m_system->fail_with("Could not open (os error 2)");
-  EXPECT_EQ(call("reveal_item_in_dir", json{{"paths", {at("a/one")}}}).value,
-            "Could not open (os error 2)");
+  // The first failure ends the call: the second folder is never asked for.
+  m_system->fail_with("The file manager could not be started");
+  EXPECT_EQ(call("reveal_item_in_dir", json{{"paths", {at("a/one"), at("b/three")}}}).value,
+            "The file manager could not be started");
+  EXPECT_THAT(m_system->shown(), ElementsAre(Shown{at("a"), {at("a/one")}}));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -81,6 +83,29 @@ class SystemOpenerTest : public ::testing::Test {
     return lines;
   }
 
+  // Runs the default main context, as the UI thread does, until `finished` holds. The opener
+  // starts its launches there and GIO reports their end there.
+  static void run_loop_until(const std::function<bool()>& finished) {
+    // Only a guard against hanging this test program: a lost answer never comes at all.
+    for (int i = 0; i < 6000 && !finished(); ++i) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The answer to `request`, with the loop run until it comes.
+  static Result<void> await(const std::function<void(OpenDone)>& request) {
+    auto answer = std::make_shared<std::promise<Result<void>>>();
+    std::future<Result<void>> answered = answer->get_future();
+    request([answer](Result<void> outcome) { answer->set_value(std::move(outcome)); });
+    run_loop_until(
+        [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return Error{"no answer"};
+    return answered.get();
+  }
+
   static fs::path s_root;
   std::shared_ptr<SystemOpener> m_opener = make_system_opener();
 };
@@ -90,7 +115,7 @@ fs::path SystemOpenerTest::s_root;
 TEST_F(SystemOpenerTest, OpensUrlsWithTheDefaultHandlerExactlyAsGiven) {
   for (const char* url : {"https://example.test/x", "mailto:someone@example.test"}) {
     SetUp();
-    Result<void> opened = m_opener->open(url, std::nullopt);
+    Result<void> opened = await([&](OpenDone done) { m_opener->open(url, std::nullopt, done); });
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(recorded(1), std::vector<std::string>{url});
   }
@@ -99,55 +124,85 @@ TEST_F(SystemOpenerTest, OpensUrlsWithTheDefaultHandlerExactlyAsGiven) {
 TEST_F(SystemOpenerTest, OpensWithANamedProgramFoundByItsDesktopId) {
   for (const char* id : {"recorder", "recorder.desktop"}) {
     SetUp();
-    Result<void> opened = m_opener->open("https://example.test/y", std::string(id));
+    Result<void> opened =
+        await([&](OpenDone done) { m_opener->open("https://example.test/y", id, done); });
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(recorded(1), std::vector<std::string>{"https://example.test/y"});
   }
 }
 
 TEST_F(SystemOpenerTest, OpensAFolderInTheFileManager) {
-  Result<void> opened = m_opener->open((s_root / "folder").string(), std::nullopt);
+  Result<void> opened = await(
+      [&](OpenDone done) { m_opener->open((s_root / "folder").string(), std::nullopt, done); });
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(recorded_paths(1), std::vector<std::string>{(s_root / "folder").string()});
 }
 
+// Only absolute paths are files: a URL whose text also names a folder under the current
+// folder still goes to the handler of its scheme.
+TEST_F(SystemOpenerTest, ARelativeTextIsNeverTakenForAFolder) {
+  fs::path previous = fs::current_path();
+  fs::create_directories(s_root / "cwd/https:/example.test");
+  fs::current_path(s_root / "cwd");
+  Result<void> opened =
+      await([&](OpenDone done) { m_opener->open("https:/example.test/", std::nullopt, done); });
+  fs::current_path(previous);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(recorded(1), std::vector<std::string>{"https:/example.test/"});
+}
+
 TEST_F(SystemOpenerTest, ShowingItemsWithoutABusOpensTheirFolder) {
-  Result<void> shown =
-      m_opener->show_items((s_root / "folder").string(), {(s_root / "folder/item").string()});
+  Result<void> shown = await([&](OpenDone done) {
+    m_opener->show_items((s_root / "folder").string(), {(s_root / "folder/item").string()}, done);
+  });
   ASSERT_TRUE(shown) << shown.error();
   EXPECT_EQ(recorded_paths(1), std::vector<std::string>{(s_root / "folder").string()});
 }
 
-// The UI thread owns the main context but does not run it, as when it is busy or is itself
-// waiting for the worker: the launch must still happen and answer instead of hanging.
-TEST_F(SystemOpenerTest, OpensWhileTheUiThreadDoesNotRunItsLoop) {
+// A worker asks ten times while the UI thread holds its loop without running it, as when it
+// is busy: every request returns without waiting for a launch, and each is answered once the
+// loop runs again.
+TEST_F(SystemOpenerTest, NeverWaitsForTheUiThread) {
+  constexpr int kOpens = 10;
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  auto failures = std::make_shared<std::atomic<int>>(0);
   ASSERT_TRUE(g_main_context_acquire(nullptr));
-  std::future<Result<void>> opened = std::async(std::launch::async, [this] {
-    return m_opener->open("https://example.test/busy", std::nullopt);
+  std::future<void> returned = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kOpens; ++i)
+      m_opener->open("https://example.test/busy" + std::to_string(i), std::nullopt,
+                     [answers, failures](Result<void> outcome) {
+                       if (!outcome)
+                         ++*failures;
+                       ++*answers;
+                     });
   });
-  // Only a guard against hanging this test program: a stuck opener never answers at all.
-  bool answered = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // Only a guard against hanging this test program: a waiting opener never returns at all.
+  bool returned_at_once = returned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // The launches belong to the UI thread (its display's launch context): none has run, and the
+  // worker did not wait for them.
+  int answered_while_held = *answers;
   g_main_context_release(nullptr);
-  // Whatever was left for the UI thread runs now, so that a stuck worker is let go.
-  while (opened.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-    g_main_context_iteration(nullptr, FALSE);
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-  EXPECT_TRUE(answered) << "the opener waited for a UI thread that never ran its loop";
-  Result<void> result = opened.get();
-  ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(recorded(1), std::vector<std::string>{"https://example.test/busy"});
+  EXPECT_TRUE(returned_at_once) << "the opener waited for a UI thread that did not run its loop";
+  EXPECT_EQ(answered_while_held, 0);
+  returned.wait();
+  run_loop_until([&] { return *answers == kOpens; });
+  EXPECT_EQ(*answers, kOpens);
+  EXPECT_EQ(*failures, 0);
+  EXPECT_EQ(recorded(kOpens).size(), std::size_t{kOpens});
 }
 
-TEST_F(SystemOpenerTest, ReportsTheSystemMessageWithItsCode) {
-  Result<void> opened = m_opener->open("no-such-scheme-handler:x", std::nullopt);
+TEST_F(SystemOpenerTest, ReportsGioFailuresByTheirOwnMessage) {
+  Result<void> opened =
+      await([&](OpenDone done) { m_opener->open("no-such-scheme-handler:x", std::nullopt, done); });
   ASSERT_FALSE(opened);
-  EXPECT_TRUE(opened.error().ends_with(")")) << opened.error();
-  EXPECT_NE(opened.error().find(" (os error "), std::string::npos) << opened.error();
+  EXPECT_FALSE(opened.error().empty());
+  // A GError's code is no errno value, so no "(os error N)" is made up from it.
+  EXPECT_EQ(opened.error().find("os error"), std::string::npos) << opened.error();
 
-  Result<void> with = m_opener->open("https://example.test", "no-such-app");
+  Result<void> with =
+      await([&](OpenDone done) { m_opener->open("https://example.test", "no-such-app", done); });
   ASSERT_FALSE(with);
-  EXPECT_NE(with.error().find("no-such-app"), std::string::npos);
+  EXPECT_EQ(with.error(), "no installed application has the desktop id no-such-app");
 }
 
 }  // namespace

@@ -66,30 +66,31 @@ TEST(EventNameTest, AllowsTheShellsWindowEventNamesAndRefusesScriptCharacters) {
     EXPECT_FALSE(check_event_name(name)) << name;
 }
 
-TEST(EventScriptsTest, ListenScriptMakesTheRegistryOnDemandAndAddsAConfigurableRecord) {
-  std::string script = listen_script("shell://drag-drop", 7, {Kind::Window, "main"}, 42);
-  EXPECT_NE(script.find("'__internal_unstable_listeners_object_id__'"), std::string::npos);
-  EXPECT_NE(
-      script.find("Object.defineProperty(window, registryName, { value: Object.create(null) })"),
-      std::string::npos);
-  EXPECT_NE(script.find("const event = \"shell://drag-drop\";"), std::string::npos);
-  EXPECT_NE(script.find("Object.defineProperty(registry, event, { value: Object.create(null) })"),
+// What the scripts do in a page is tested by running them in Node (tests/scripts); here,
+// which form the event data takes. An object literal is the fast form, but a member named
+// "__proto__" in one would set the payload's prototype, so any text that can hold such a
+// member goes through JSON.parse.
+TEST(EventScriptsTest, DispatchUsesJsonParseOnlyWhereAMemberNamedProtoCanBe) {
+  struct Case {
+    nlohmann::json payload;
+    bool parsed;
+  } cases[] = {
+      {{{"n", 1}}, false},
+      {nullptr, false},
+      {{{"__proto__", {{"polluted", true}}}}, true},
+      {{{"list", {{{"__proto__", 1}}}}}, true},
+      {{{"name", "__proto__"}}, true},  // only costs the slower form
+      {{{"__proto___", 1}, {"x__proto__", 2}}, false},
+      {{{"said", "\"__proto__\""}}, false},  // quotes inside a text are escaped
+  };
+  for (const Case& c : cases) {
+    std::string script = dispatch_script("ping", c.payload, {3, 5});
+    EXPECT_EQ(script.find("dispatch(JSON.parse('") != std::string::npos, c.parsed) << script;
+    EXPECT_NE(script.find(", [3,5]);"), std::string::npos) << script;
+  }
+  EXPECT_NE(dispatch_script("ping", {{"n", 1}}, {3})
+                .find("dispatch({\"event\":\"ping\",\"payload\":{\"n\":1}}, [3]);"),
             std::string::npos);
-  EXPECT_NE(script.find("Object.defineProperty(registry[event], 7, { value: "
-                        "{\"handlerId\":42,\"target\":{\"kind\":\"Window\",\"label\":\"main\"}}, "
-                        "configurable: true })"),
-            std::string::npos)
-      << script;
-}
-
-TEST(EventScriptsTest, DispatchScriptCallsTheDispatchFunctionOnlyWhenItExists) {
-  std::string script = dispatch_script("ping", {{"n", 1}}, {3, 5});
-  EXPECT_NE(script.find("const dispatch = window['__internal_unstable_listeners_function_id__'];"),
-            std::string::npos);
-  EXPECT_NE(script.find("if (typeof dispatch === 'function') "
-                        "dispatch({\"event\":\"ping\",\"payload\":{\"n\":1}}, [3,5]);"),
-            std::string::npos)
-      << script;
 }
 
 TEST(EventScriptsTest, PayloadTextThatIsNotUtf8CannotBreakTheScript) {

@@ -27,6 +27,7 @@ class EventPluginTest : public ::testing::Test {
   }
 
   CorePlugins plugins;
+  permissions::ResolvedPermissionSet permissions{{}, {}, {}, {}, false};
   FakeWebview main{"main"};
   FakeWebview other{"other"};
 };
@@ -36,8 +37,72 @@ TEST_F(EventPluginTest, ListenAddsTheRecordInTheCallingPageAndAnswersTheEventId)
   std::uint32_t second = listen(main, "ping", {{"kind", "Any"}}, 12);
   EXPECT_NE(first, second);
   ASSERT_EQ(main.scripts.size(), 2u);
-  EXPECT_EQ(main.scripts[0], listen_script("ping", first, {EventTarget::Kind::Any}, 11));
+  EXPECT_EQ(main.scripts[0],
+            listen_records_script({{"ping", first, 11, {EventTarget::Kind::Any}}}));
   EXPECT_TRUE(other.scripts.empty());
+}
+
+// A page that listens many times at once gets one script for all of them, and each call is
+// answered only after that script, so no answer reaches the page before its record.
+TEST_F(EventPluginTest, ListensOfOneTurnShareOneScriptThatPrecedesTheirAnswers) {
+  main.hold_deferred = true;
+  std::vector<std::string> log;
+  auto listen_held = [&](const std::string& event, std::uint32_t handler) {
+    auto responder = std::make_shared<CommandResponder>([&log, this](CommandResult result) {
+      log.push_back("answer " + std::get<JsonReply>(result).text + " after " +
+                    std::to_string(main.scripts.size()) + " scripts");
+    });
+    Invocation invocation{
+        main,
+        "listen",
+        json{{"event", event}, {"target", {{"kind", "Any"}}}, {"handler", handler}},
+        {},
+        responder,
+        {},
+        permissions};
+    EXPECT_TRUE(plugins.plugin("event").handle_command(invocation));
+  };
+  listen_held("a", 1);
+  listen_held("b", 2);
+  listen_held("a", 3);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(main.scripts.empty());
+  ASSERT_EQ(main.deferred.size(), 1u);
+
+  main.run_deferred();
+  ASSERT_EQ(main.scripts.size(), 1u);
+  const EventTarget any{EventTarget::Kind::Any};
+  EXPECT_EQ(main.scripts[0],
+            listen_records_script({{"a", 1, 1, any}, {"b", 2, 2, any}, {"a", 3, 3, any}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"answer 1 after 1 scripts", "answer 2 after 1 scripts",
+                                           "answer 3 after 1 scripts"}));
+
+  // An event emitted before the turn ends sends the waiting records first.
+  listen_held("a", 4);
+  plugins.call(main, "event", "emit", json{{"event", "a"}});
+  ASSERT_EQ(main.scripts.size(), 3u);
+  EXPECT_EQ(main.scripts[1], listen_records_script({{"a", 4, 4, any}}));
+  EXPECT_EQ(main.scripts[2], delivery("a", nullptr, {1, 3, 4}));
+  main.run_deferred();
+  EXPECT_EQ(main.scripts.size(), 3u);
+}
+
+// Records still waiting when the page's document is replaced belong to the document that is
+// gone: the new one never gets them, and the calls are still answered.
+TEST_F(EventPluginTest, ANewDocumentDropsRecordsThatWereStillWaiting) {
+  main.hold_deferred = true;
+  int answers = 0;
+  auto responder = std::make_shared<CommandResponder>([&](CommandResult) { ++answers; });
+  Invocation invocation{
+      main,       "listen",  json{{"event", "a"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {},         responder, {},
+      permissions};
+  plugins.plugin("event").handle_command(invocation);
+  plugins.events->forget_webview(main);
+  EXPECT_EQ(answers, 1);
+  main.run_deferred();
+  plugins.call(main, "event", "emit", json{{"event", "a"}});
+  EXPECT_TRUE(main.scripts.empty());
 }
 
 TEST_F(EventPluginTest, EmitReachesEveryListenerOfTheEventOncePerPage) {

@@ -2,6 +2,7 @@
 // A web view that records the scripts run in it and answers window queries from fields, and a
 // way to call one core plugin command and read its answer.
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -60,9 +61,24 @@ class FakeWebview final : public WebviewHandle {
   bool alive() const override { return true; }
   void eval(std::string script) override { scripts.push_back(std::move(script)); }
   WindowControl& window() override { return fake_window; }
+  // Deferred work runs at once, unless a test holds it to see what one turn batches.
+  void defer(std::function<void()> work) override {
+    if (hold_deferred)
+      deferred.push_back(std::move(work));
+    else
+      work();
+  }
+  void run_deferred() {
+    auto work = std::move(deferred);
+    deferred.clear();
+    for (auto& item : work)
+      item();
+  }
 
   std::vector<std::string> scripts;
   FakeWindow fake_window;
+  bool hold_deferred = false;
+  std::vector<std::function<void()>> deferred;
 
  private:
   std::string m_label;
