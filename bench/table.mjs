@@ -41,7 +41,7 @@ const figures = {
   serving: () => servingFigures({ shellBinary: benchBinary, bareBinary, siteFolder: join(build, 'bench/bench_site'),
                                   pairs: count(40) }),
   bridge: () => bridgeFigures({ benchBinary, smallPairs: count(100), largePairs: count(15), eventRounds: count(2) }),
-  hostile: () => hostileFigures({ benchBinary, rounds: count(2) }),
+  hostile: () => hostileFigures({ benchBinary, rounds: count(4) }),
   native: nativeDispatch,
 };
 
