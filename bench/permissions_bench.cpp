@@ -1,5 +1,5 @@
 // Cost of the bridge's permission check: one lookup_grants call under the set's lock, for a
-// granted key (the grant record is copied out) and for a refused one.
+// granted key (a reference to the grant record comes out) and for a refused one.
 #include <benchmark/benchmark.h>
 
 #include "context/permissions/permission_data.h"

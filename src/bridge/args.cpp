@@ -132,12 +132,20 @@ Result<const nlohmann::json*> CommandArgs::find(std::string_view key, bool optio
 }
 
 Result<std::string> CommandArgs::string(std::string_view key, std::string_view expected) const {
+  auto text = string_ref(key, expected);
+  if (!text)
+    return Error{text.error()};
+  return std::string(*text);
+}
+
+Result<std::string_view> CommandArgs::string_ref(std::string_view key,
+                                                 std::string_view expected) const {
   auto found = find(key, false);
   if (!found)
     return Error{found.error()};
   if (!(*found)->is_string())
     return wrong_type(key, **found, expected);
-  return (*found)->get<std::string>();
+  return std::string_view((*found)->get_ref<const std::string&>());
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
@@ -233,9 +241,9 @@ Result<bool> CommandArgs::boolean(std::string_view key) const {
   return (*found)->get<bool>();
 }
 
-void answer(CommandResponder& responder, const Result<nlohmann::json>& outcome) {
+void answer(CommandResponder& responder, Result<nlohmann::json> outcome) {
   if (outcome)
-    resolve(responder, *outcome);
+    resolve(responder, std::move(outcome).value());
   else
     reject(responder, outcome.error());
 }

@@ -28,6 +28,9 @@ class CommandArgs {
   CommandArgs(std::string_view command, const Payload& payload);
 
   Result<std::string> string(std::string_view key, std::string_view expected = "a string") const;
+  // The same string, read where it lies in the payload rather than copied out.
+  Result<std::string_view> string_ref(std::string_view key,
+                                      std::string_view expected = "a string") const;
   // Absent or null gives nullopt.
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
   Result<std::vector<std::string>> string_list(std::string_view key) const;
@@ -54,6 +57,6 @@ class CommandArgs {
 };
 
 // Answers a command from a reader's outcome: the value resolves the call, the text rejects it.
-void answer(CommandResponder& responder, const Result<nlohmann::json>& outcome);
+void answer(CommandResponder& responder, Result<nlohmann::json> outcome);
 
 }  // namespace shell

@@ -1,10 +1,12 @@
 #include "bridge/bridge.h"
 
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <utility>
 
 #include "bridge/request_url.h"
+#include "webview/origin.h"
 #include "webview/webview.h"
 
 namespace shell {
@@ -12,6 +14,8 @@ namespace {
 
 constexpr std::string_view kContentTypeJson = "application/json";
 constexpr std::string_view kContentTypeBytes = "application/octet-stream";
+// How a request's body is read: by its content type, bytes when none is given.
+enum class ContentKind { kJson, kBytes, kOther };
 constexpr std::size_t kMaxLoggedKey = 64;
 // The longest JSON.parse('…') argument the page's script engine accepts as a string.
 constexpr std::size_t kMaxQuotedArgument = 1073741821;
@@ -27,6 +31,7 @@ Bytes as_bytes(std::string_view text) {
 SchemeReply base_reply(int status) {
   SchemeReply reply;
   reply.status = status;
+  reply.headers.reserve(4);
   reply.headers.add("access-control-allow-origin", "*");
   reply.headers.add("access-control-expose-headers", "Shell-Response");
   return reply;
@@ -39,23 +44,74 @@ SchemeReply text_reply(int status, std::string_view text) {
   return reply;
 }
 
+void add_result_headers(SchemeReply& reply, std::string_view content_type,
+                        std::string_view outcome) {
+  reply.headers.add("content-type", std::string(content_type));
+  reply.headers.add("shell-response", std::string(outcome));
+}
+
 SchemeReply command_reply(CommandResult result) {
   SchemeReply reply = base_reply(200);
   if (auto* json = std::get_if<JsonReply>(&result)) {
-    reply.headers.add("content-type", std::string(kContentTypeJson));
-    reply.headers.add("shell-response", "ok");
+    add_result_headers(reply, kContentTypeJson, "ok");
     reply.body = as_bytes(json->text);
   } else if (auto* bytes = std::get_if<BytesReply>(&result)) {
-    reply.headers.add("content-type", std::string(kContentTypeBytes));
-    reply.headers.add("shell-response", "ok");
+    add_result_headers(reply, kContentTypeBytes, "ok");
     reply.body = std::move(bytes->bytes);
   } else {
-    reply.headers.add("content-type", std::string(kContentTypeJson));
-    reply.headers.add("shell-response", "error");
+    add_result_headers(reply, kContentTypeJson, "error");
     reply.body = as_bytes(std::get<ErrorReply>(result).json);
   }
   return reply;
 }
+
+// The reply of a command that resolved with a JSON value, written straight into the body.
+SchemeReply value_reply(const nlohmann::json& value) {
+  SchemeReply reply = base_reply(200);
+  add_result_headers(reply, kContentTypeJson, "ok");
+  append_json(value, reply.body);
+  return reply;
+}
+
+// Whether writing out `result` is worth a worker: only text is copied, bytes are moved.
+bool is_large(const CommandResult& result) {
+  if (const auto* json = std::get_if<JsonReply>(&result))
+    return json->text.size() > kMaxInlineCall;
+  if (const auto* error = std::get_if<ErrorReply>(&result))
+    return error->json.size() > kMaxInlineCall;
+  return false;
+}
+
+bool is_large(const nlohmann::json& value) {
+  return json_size_estimate(value, kMaxInlineCall) > kMaxInlineCall;
+}
+
+// The responder of a bridge request: it writes the reply of its one request, a large one on a
+// worker. Dropped unanswered, it takes the request's sink with it, which ends the request as a
+// network error.
+class RequestResponder final : public CommandResponder {
+ public:
+  RequestResponder(SchemeReplySink reply, Executor& executor)
+      : m_reply(std::move(reply)), m_executor(executor) {}
+
+ private:
+  void deliver(CommandResult result) override {
+    if (!is_large(result))
+      return m_reply(command_reply(std::move(result)));
+    m_executor.run_on_worker([reply = m_reply, result = std::move(result)]() mutable {
+      reply(command_reply(std::move(result)));
+    });
+  }
+  void deliver_value(nlohmann::json value) override {
+    if (!is_large(value))
+      return m_reply(value_reply(value));
+    m_executor.run_on_worker(
+        [reply = m_reply, value = std::move(value)] { reply(value_reply(value)); });
+  }
+
+  SchemeReplySink m_reply;
+  Executor& m_executor;
+};
 
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -71,8 +127,8 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The lower-case "type/subtype" of a media type, or nullopt when the text is not one.
-std::optional<std::string> media_type_essence(std::string_view value) {
+// The "type/subtype" of a media type as written, or nullopt when the text is not one.
+std::optional<std::string_view> media_type_essence(std::string_view value) {
   value = trim(value);
   std::size_t i = 0;
   auto token = [&] {
@@ -88,6 +144,7 @@ std::optional<std::string> media_type_essence(std::string_view value) {
   std::string_view subtype = token();
   if (subtype.empty())
     return std::nullopt;
+  std::string_view essence = value.substr(0, i);
   while (i < value.size()) {
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
       ++i;
@@ -114,23 +171,51 @@ std::optional<std::string> media_type_essence(std::string_view value) {
       return std::nullopt;
     }
   }
-  std::string essence;
-  essence.append(type).append("/").append(subtype);
-  for (char& c : essence)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + 32);
   return essence;
 }
 
-// A header that must be present, printable and, when `numeric`, an unsigned 32-bit decimal.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    if (x != b[i])
+      return false;
+  }
+  return true;
+}
+
+// The headers the bridge reads, in the order of its checks.
+enum BridgeHeader : std::size_t { kContentType, kInvokeKey, kOrigin, kCallback, kError, kCount };
+// Lower case, compared against names of any case.
+constexpr std::array<std::string_view, kCount> kBridgeHeaderNames = {
+    "content-type", "shell-invoke-key", "origin", "shell-callback", "shell-error"};
+
+// The first value of each bridge header, found in one walk over the request's headers.
+using BridgeHeaders = std::array<std::optional<std::string_view>, kCount>;
+
+BridgeHeaders find_bridge_headers(const Headers& headers) {
+  BridgeHeaders found;
+  for (const auto& [name, value] : headers.entries()) {
+    for (std::size_t slot = 0; slot < kCount; ++slot) {
+      if (!found[slot] && equal_ignoring_ascii_case(name, kBridgeHeaderNames[slot])) {
+        found[slot] = value;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// A header that must be present and printable.
 struct HeaderRule {
-  std::string_view name;
+  BridgeHeader header;
   std::string_view missing;
   std::string_view not_printable;
 };
 
-Result<std::string_view> required_header(const Headers& headers, const HeaderRule& rule) {
-  auto value = headers.get(rule.name);
+Result<std::string_view> required_header(const BridgeHeaders& headers, const HeaderRule& rule) {
+  const auto& value = headers[rule.header];
   if (!value)
     return Error{std::string(rule.missing)};
   if (!is_printable_header(*value))
@@ -158,33 +243,8 @@ std::string escape_for_log(std::string_view text) {
   return out;
 }
 
-// Refuses nesting beyond kMaxJsonDepth without parsing; strings are skipped so that their
-// brackets do not count.
-bool json_depth_within_limit(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth)
-        return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::string json_string_literal(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(nlohmann::json(std::string(text)));
 }
 
 // A posted message: the call itself and whether a channel may carry its answer.
@@ -202,17 +262,17 @@ Result<std::uint32_t> callback_id(const nlohmann::json& object, const char* key)
   return Error{std::string("invalid value for field `") + key + "`, expected u32"};
 }
 
-Result<std::string> text_field(const nlohmann::json& object, const char* key) {
+Result<std::string> text_field(nlohmann::json& object, const char* key) {
   auto found = object.find(key);
   if (found == object.end())
     return Error{std::string("missing field `") + key + "`"};
   if (!found->is_string())
     return Error{std::string("invalid type for field `") + key + "`, expected a string"};
-  return found->get<std::string>();
+  return std::move(found->get_ref<std::string&>());
 }
 
-Result<PostedMessage> parse_posted_message(std::string_view text, std::string_view source_url) {
-  Result<nlohmann::json> parsed = parse_page_json(text);
+Result<PostedMessage> parse_posted_message(const std::string& text, std::string source_url) {
+  Result<nlohmann::json> parsed = parse_page_json(text, text.capacity());
   if (!parsed)
     return Error{parsed.error()};
   nlohmann::json& object = *parsed;
@@ -237,7 +297,7 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
   message.callback = *callback;
   message.error = *error;
   message.invoke_key = std::move(*key);
-  message.origin = std::string(source_url);
+  message.origin = std::move(source_url);
   if (auto payload = object.find("payload"); payload != object.end())
     message.payload = std::move(*payload);
   else
@@ -252,7 +312,7 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
       for (auto& [name, value] : headers->items()) {
         if (!value.is_string())
           return Error{"invalid type for header `" + name + "`, expected a string"};
-        message.headers.add(name, value.get<std::string>());
+        message.headers.add(name, std::move(value.get_ref<std::string&>()));
       }
     }
     if (auto blocked = options->find("customProtocolIpcBlocked");
@@ -267,30 +327,20 @@ Result<PostedMessage> parse_posted_message(std::string_view text, std::string_vi
 
 }  // namespace
 
-Result<nlohmann::json> parse_page_json(std::string_view text) {
-  if (!json_depth_within_limit(text))
-    return Error{"JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    return Error{error.what()};
-  }
-}
-
-std::string callback_script(std::uint32_t id, std::string_view json_text) {
-  bool structured = !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
-  if (!structured || json_text.size() <= kMaxPlainCallbackArgument)
-    return run_callback_script(id, json_text);
+std::string callback_script(std::uint32_t id, std::string_view text) {
+  bool structured = !text.empty() && (text.front() == '{' || text.front() == '[');
+  if (!structured || text.size() <= kMaxPlainCallbackArgument)
+    return run_callback_script(id, text);
   std::string quoted = "JSON.parse('";
-  quoted.reserve(json_text.size() + json_text.size() / 8 + 16);
-  for (char c : json_text) {
+  quoted.reserve(text.size() + text.size() / 8 + 16);
+  for (char c : text) {
     if (c == '\\' || c == '\'')
       quoted.push_back('\\');
     quoted.push_back(c);
   }
   quoted.append("')");
   if (quoted.size() > kMaxQuotedArgument)
-    return run_callback_script(id, json_text);
+    return run_callback_script(id, text);
   return run_callback_script(id, quoted);
 }
 
@@ -312,13 +362,15 @@ bool keys_equal(std::string_view expected, std::string_view received) {
 }
 
 Bridge::Bridge(std::string invoke_key, const permissions::ResolvedPermissionSet& permissions,
-               AppCommandHandler app_handler)
+               AppCommandHandler app_handler, Executor& executor)
     : m_invoke_key(std::move(invoke_key)),
       m_permissions(permissions),
       m_app_handler(std::move(app_handler)),
+      m_executor(executor),
       m_log([](std::string_view line) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-      }) {
+      }),
+      m_messages(executor) {
   register_plugin(make_channel_plugin(m_channel_queue));
 }
 
@@ -328,6 +380,19 @@ void Bridge::register_plugin(std::unique_ptr<Plugin> plugin) {
     assert(existing->name() != plugin->name() && "plugin registered twice");
   m_plugins.push_back(std::move(plugin));
 }
+
+// What the header checks of a request established, kept while its body is read.
+struct Bridge::CheckedRequest {
+  std::string cmd;
+  ContentKind content = ContentKind::kBytes;
+  std::string content_type_text;  // of a type the bridge cannot read, for its refusal
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::string origin;
+  bool local = false;
+  std::string invoke_key;
+  Headers headers;
+};
 
 void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview,
                                    SchemeReplySink reply) {
@@ -347,131 +412,283 @@ void Bridge::handle_bridge_request(SchemeRequest request, WebviewHandle& webview
   }
   auto refuse = [&](std::string_view text) { reply(text_reply(500, text)); };
 
-  BridgeMessage message;
-  message.cmd = command_from_url(request.url);
+  const BridgeHeaders headers = find_bridge_headers(request.headers);
+  CheckedRequest call;
 
   // Only whether the type parses is decided here; a type the bridge cannot read is refused
   // with the payload, after every header check, so that a request with several faults is
   // always refused for the first of them.
-  std::string content_type(kContentTypeBytes);
-  std::string content_type_text(kContentTypeBytes);
-  if (auto value = request.headers.get("Content-Type"); value && is_printable_header(*value)) {
+  if (const auto& value = headers[kContentType]; value && is_printable_header(*value)) {
     auto essence = media_type_essence(*value);
     if (!essence)
       return refuse("unknown content type");
-    content_type = std::move(*essence);
-    content_type_text = std::string(trim(*value));
+    if (equal_ignoring_ascii_case(*essence, kContentTypeJson)) {
+      call.content = ContentKind::kJson;
+    } else if (!equal_ignoring_ascii_case(*essence, kContentTypeBytes)) {
+      call.content = ContentKind::kOther;
+      call.content_type_text = trim(*value);
+    }
   }
 
-  auto key =
-      required_header(request.headers, {"Shell-Invoke-Key", "missing Shell-Invoke-Key header",
-                                        "Shell invoke key header value must be a string"});
+  auto key = required_header(headers, {kInvokeKey, "missing Shell-Invoke-Key header",
+                                       "Shell invoke key header value must be a string"});
   if (!key)
     return refuse(key.error());
   auto origin = required_header(
-      request.headers, {"Origin", "missing Origin header", "Origin header value must be a string"});
+      headers, {kOrigin, "missing Origin header", "Origin header value must be a string"});
   if (!origin)
     return refuse(origin.error());
-  if (!parse_origin_url(*origin))
-    return refuse("Origin header is not a valid URL");
-  auto callback =
-      required_header(request.headers, {"Shell-Callback", "missing Shell-Callback header",
-                                        "Shell callback header value must be a string"});
+  // The shell's own page, the usual caller, is told apart without parsing its origin.
+  bool local = *origin == kPageOrigin;
+  if (!local) {
+    auto parsed_origin = parse_origin_url(*origin);
+    if (!parsed_origin)
+      return refuse("Origin header is not a valid URL");
+    local = is_local_origin(*parsed_origin);
+  }
+  auto callback = required_header(headers, {kCallback, "missing Shell-Callback header",
+                                            "Shell callback header value must be a string"});
   if (!callback)
     return refuse(callback.error());
   auto callback_id = parse_u32_decimal(*callback);
   if (!callback_id)
     return refuse("Shell callback header value must be a numeric string");
-  auto error = required_header(request.headers, {"Shell-Error", "missing Shell-Error header",
-                                                 "Shell error header value must be a string"});
+  auto error = required_header(
+      headers, {kError, "missing Shell-Error header", "Shell error header value must be a string"});
   if (!error)
     return refuse(error.error());
   auto error_id = parse_u32_decimal(*error);
   if (!error_id)
     return refuse("Shell error header value must be a numeric string");
 
-  if (request.body.size() > kMaxRequestBody)
-    return refuse(kBodyTooLarge);
-  if (content_type == kContentTypeJson) {
-    if (request.body.empty()) {
-      message.payload = nlohmann::json::object();
-    } else {
-      Result<nlohmann::json> parsed = parse_page_json(as_text(request.body));
-      if (!parsed)
-        return refuse(parsed.error());
-      message.payload = std::move(*parsed);
-    }
-  } else if (content_type == kContentTypeBytes) {
-    message.payload = std::move(request.body);
-  } else {
-    return refuse("content type " + content_type_text + " is not implemented");
+  call.cmd = command_from_url(request.url);
+  call.callback = *callback_id;
+  call.error = *error_id;
+  call.origin = std::string(*origin);
+  call.local = local;
+  call.invoke_key = std::string(*key);
+  call.headers = std::move(request.headers);
+
+  if (request.body_source && request.body.empty()) {
+    // Only now is the body worth reading: every request refused above leaves it unread.
+    std::shared_ptr<RequestBody> source = std::move(request.body_source);
+    source->read(kMaxRequestBody + 1, [this, call = std::move(call), &webview,
+                                       reply = std::move(reply)](Result<Bytes> body) mutable {
+      read_request_body(std::move(call), std::move(body), webview, std::move(reply));
+    });
+    return;
   }
-
-  message.callback = *callback_id;
-  message.error = *error_id;
-  message.origin = std::string(*origin);
-  message.invoke_key = std::string(*key);
-  message.headers = std::move(request.headers);
-
-  auto responder =
-      std::make_shared<CommandResponder>([reply = std::move(reply)](CommandResult result) {
-        reply(command_reply(std::move(result)));
-      });
-  dispatch_command(std::move(message), webview, std::move(responder));
+  read_request_body(std::move(call), std::move(request.body), webview, std::move(reply));
 }
 
-void Bridge::handle_bridge_message(std::string_view text, std::string_view source_url,
+void Bridge::read_request_body(CheckedRequest call, Result<Bytes> body, WebviewHandle& webview,
+                               SchemeReplySink reply) {
+  if (!body) {
+    // A body cut short by a read error is never taken for the whole one.
+    reply(text_reply(500, "failed to read the request body: " + body.error()));
+    return;
+  }
+  if (body->size() > kMaxRequestBody) {
+    reply(text_reply(500, kBodyTooLarge));
+    return;
+  }
+
+  // Reads the payload by the content type; false when the request was refused.
+  auto take_payload = [](CheckedRequest& call, Bytes& body, BridgeMessage& message,
+                         const SchemeReplySink& reply) {
+    if (call.content == ContentKind::kJson && body.empty()) {
+      message.payload = nlohmann::json::object();
+    } else if (call.content == ContentKind::kJson) {
+      Result<nlohmann::json> parsed = parse_page_json(as_text(body), body.capacity());
+      if (!parsed) {
+        reply(text_reply(500, parsed.error()));
+        return false;
+      }
+      message.payload = std::move(*parsed);
+    } else if (call.content == ContentKind::kBytes) {
+      message.payload = std::move(body);
+    } else {
+      reply(text_reply(500, "content type " + call.content_type_text + " is not implemented"));
+      return false;
+    }
+    message.cmd = std::move(call.cmd);
+    message.callback = call.callback;
+    message.error = call.error;
+    message.origin = std::move(call.origin);
+    message.invoke_key = std::move(call.invoke_key);
+    message.headers = std::move(call.headers);
+    return true;
+  };
+
+  // JSON text of some size is parsed on a worker; bytes are only moved, at once.
+  const std::size_t size = body->size();
+  if (size <= kMaxInlineCall || call.content != ContentKind::kJson) {
+    BridgeMessage message;
+    if (!take_payload(call, *body, message, reply))
+      return;
+    route(std::move(message), call.local, size, webview,
+          std::make_shared<RequestResponder>(std::move(reply), m_executor));
+    return;
+  }
+  m_executor.run_on_worker([this, call = std::move(call), body = std::move(body).value(), &webview,
+                            reply = std::move(reply), take_payload, size]() mutable {
+    BridgeMessage message;
+    if (!take_payload(call, body, message, reply))
+      return;
+    // The text is released here, on the worker, rather than with the call on the UI thread.
+    Bytes().swap(body);
+    m_executor.run_on_ui([this, message = std::move(message), local = call.local, size, &webview,
+                          reply = std::move(reply)]() mutable {
+      route(std::move(message), local, size, webview,
+            std::make_shared<RequestResponder>(std::move(reply), m_executor));
+    });
+  });
+}
+
+namespace {
+
+// Calls a plugin or the application handler; a handler that has no such command leaves it to
+// the bridge's answer, which names the command as the handler was given it.
+template <class Handler>
+void invoke(const Handler& handler, Invocation& invocation) {
+  if (!handler(invocation))
+    reject(*invocation.responder, "Command " + invocation.command + " not found");
+}
+
+// The responder of a posted message: it answers by script or through the callback channel,
+// writing a large answer on a worker. Dropped unanswered, nothing reaches the page.
+class MessageResponder final : public CommandResponder {
+ public:
+  MessageResponder(WebviewHandle& webview, ChannelDataIpcQueue& queue, Executor& executor,
+                   bool channel_allowed, std::uint32_t callback, std::uint32_t error)
+      : m_webview(webview),
+        m_queue(queue),
+        m_executor(executor),
+        m_channel_allowed(channel_allowed),
+        m_callback(callback),
+        m_error(error) {}
+
+ private:
+  struct Target {
+    WebviewHandle* webview;
+    ChannelDataIpcQueue* queue;
+    bool channel_allowed;
+    std::uint32_t callback;
+    std::uint32_t error;
+
+    void answer(CommandResult result) const {
+      if (auto* failure = std::get_if<ErrorReply>(&result)) {
+        webview->eval(callback_script(error, failure->json));
+      } else if (auto* json = std::get_if<JsonReply>(&result)) {
+        bool structured =
+            !json->text.empty() && (json->text.front() == '{' || json->text.front() == '[');
+        if (structured && channel_allowed)
+          Channel(*webview, *queue, callback, Channel::Kind::kCallback)
+              .send(JsonReply{std::move(json->text)});
+        else
+          webview->eval(callback_script(callback, json->text));
+      } else {
+        auto& bytes = std::get<BytesReply>(result);
+        if (channel_allowed)
+          Channel(*webview, *queue, callback, Channel::Kind::kCallback).send(std::move(bytes));
+        else
+          webview->eval(callback_script(callback, bytes_as_json_array(bytes.bytes)));
+      }
+    }
+  };
+
+  Target target() const { return {&m_webview, &m_queue, m_channel_allowed, m_callback, m_error}; }
+
+  void deliver(CommandResult result) override {
+    bool large = is_large(result);
+    if (auto* bytes = std::get_if<BytesReply>(&result))
+      large = !m_channel_allowed && bytes->bytes.size() > kMaxInlineCall / 4;
+    if (!large)
+      return target().answer(std::move(result));
+    m_executor.run_on_worker([target = target(), result = std::move(result)]() mutable {
+      target.answer(std::move(result));
+    });
+  }
+  void deliver_value(nlohmann::json value) override {
+    if (!is_large(value))
+      return target().answer(JsonReply{json_text(value)});
+    m_executor.run_on_worker([target = target(), value = std::move(value)] {
+      target.answer(JsonReply{json_text(value)});
+    });
+  }
+
+  WebviewHandle& m_webview;
+  ChannelDataIpcQueue& m_queue;
+  Executor& m_executor;
+  bool m_channel_allowed;
+  std::uint32_t m_callback;
+  std::uint32_t m_error;
+};
+
+}  // namespace
+
+void Bridge::handle_bridge_message(std::string text, std::string source_url,
                                    WebviewHandle& webview) {
   if (!webview.alive())
     return;
   if (text.size() > kMaxRequestBody) {
-    webview.eval("console.error(" + json_string_literal(kMessageTooLarge) + ")");
+    handle_oversized_message(webview);
     return;
   }
-  Result<PostedMessage> posted = parse_posted_message(text, source_url);
-  if (!posted) {
-    webview.eval("console.error(" + json_string_literal("JSON error: " + posted.error()) + ")");
-    return;
-  }
-  BridgeMessage& message = posted->message;
-  bool channel_allowed = message.cmd != kChannelFetchCommand && !posted->custom_protocol_blocked;
-  auto responder = std::make_shared<CommandResponder>(
-      [&webview, queue = &m_channel_queue, channel_allowed, callback = message.callback,
-       error = message.error](CommandResult result) {
-        if (auto* failure = std::get_if<ErrorReply>(&result)) {
-          webview.eval(callback_script(error, failure->json));
-        } else if (auto* json = std::get_if<JsonReply>(&result)) {
-          bool structured =
-              !json->text.empty() && (json->text.front() == '{' || json->text.front() == '[');
-          if (structured && channel_allowed)
-            Channel(webview, *queue, callback, Channel::Kind::kCallback)
-                .send(JsonReply{std::move(json->text)});
-          else
-            webview.eval(callback_script(callback, json->text));
-        } else {
-          auto& bytes = std::get<BytesReply>(result);
-          if (channel_allowed)
-            Channel(webview, *queue, callback, Channel::Kind::kCallback).send(std::move(bytes));
-          else
-            webview.eval(callback_script(callback, bytes_as_json_array(bytes.bytes)));
-        }
-      });
-  dispatch_command(std::move(message), webview, std::move(responder));
+  // Parsing, and the release of the text, happen on a worker; the decisions come back to the
+  // UI thread. One message at a time, so that outcomes keep the order of the messages.
+  m_messages.post([this, text = std::move(text), source_url = std::move(source_url),
+                   &webview]() mutable {
+    Result<PostedMessage> posted = parse_posted_message(text, std::move(source_url));
+    const std::size_t size = text.size();
+    std::string().swap(text);
+    m_executor.run_on_ui([this, posted = std::move(posted), size, &webview]() mutable {
+      if (!webview.alive())
+        return;
+      if (!posted) {
+        webview.eval("console.error(" + json_string_literal("JSON error: " + posted.error()) + ")");
+        return;
+      }
+      BridgeMessage& message = posted->message;
+      bool channel_allowed =
+          message.cmd != kChannelFetchCommand && !posted->custom_protocol_blocked;
+      auto responder = std::make_shared<MessageResponder>(
+          webview, m_channel_queue, m_executor, channel_allowed, message.callback, message.error);
+      auto parsed_origin = parse_origin_url(message.origin);
+      bool local = parsed_origin && is_local_origin(*parsed_origin);
+      route(std::move(message), local, size, webview, std::move(responder));
+    });
+  });
+}
+
+void Bridge::handle_oversized_message(WebviewHandle& webview) {
+  m_messages.post([this, &webview] {
+    m_executor.run_on_ui([&webview] {
+      if (webview.alive())
+        webview.eval("console.error(" + json_string_literal(kMessageTooLarge) + ")");
+    });
+  });
 }
 
 void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
                               ResponderPtr responder) {
   auto parsed_origin = parse_origin_url(message.origin);
   bool local = parsed_origin && is_local_origin(*parsed_origin);
+  route(std::move(message), local, 0, webview, std::move(responder));
+}
 
+void Bridge::route(BridgeMessage message, bool local, std::size_t size, WebviewHandle& webview,
+                   ResponderPtr responder) {
   if (!keys_equal(m_invoke_key, message.invoke_key)) {
     m_log(invoke_key_mismatch_line(message.invoke_key));
+    // The responder goes unanswered: a request ends as a network error, a message gets
+    // nothing.
     return;
   }
 
   auto origin =
       local ? permissions::PageOrigin::local() : permissions::PageOrigin::remote(message.origin);
-  auto grants =
+  std::optional<permissions::GrantRefs> grants =
       m_permissions.lookup_grants(message.cmd, webview.window_label(), webview.label(), origin);
   bool covers_app_commands = m_permissions.covers_app_commands();
 
@@ -488,16 +705,25 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
     return;
   }
 
+  Invocation invocation{webview,
+                        {},
+                        std::move(message.payload),
+                        std::move(message.headers),
+                        std::move(responder),
+                        std::move(grants).value_or(permissions::GrantRefs{}),
+                        m_permissions};
+  // A large call whose command may run anywhere runs on a worker, so that reading its
+  // arguments and making its answer never hold the UI thread.
+  const bool large = size > kMaxInlineCall;
+
   if (!is_plugin) {
-    Invocation invocation{webview,
-                          message.cmd,
-                          std::move(message.payload),
-                          std::move(message.headers),
-                          responder,
-                          grants.value_or(std::vector<permissions::AllowedCommand>{}),
-                          m_permissions};
-    if (!m_app_handler || !m_app_handler(invocation))
-      reject(*responder, "Command " + message.cmd + " not found");
+    invocation.command = std::move(message.cmd);
+    auto handler = [this](Invocation& call) { return m_app_handler && m_app_handler(call); };
+    if (large && m_app_thread == CommandThread::kAny)
+      m_executor.run_on_worker(
+          [handler, invocation = std::move(invocation)]() mutable { invoke(handler, invocation); });
+    else
+      invoke(handler, invocation);
     return;
   }
 
@@ -509,22 +735,25 @@ void Bridge::dispatch_command(BridgeMessage message, WebviewHandle& webview,
     command_name = command_name.substr(0, command_name.find('|'));
   }
 
-  std::lock_guard lock(m_plugins_mutex);
-  for (const auto& plugin : m_plugins) {
+  std::unique_lock lock(m_plugins_mutex);
+  for (const auto& owned : m_plugins) {
+    Plugin* plugin = owned.get();
     if (plugin->name() != plugin_name)
       continue;
-    Invocation invocation{webview,
-                          std::string(command_name),
-                          std::move(message.payload),
-                          std::move(message.headers),
-                          responder,
-                          grants.value_or(std::vector<permissions::AllowedCommand>{}),
-                          m_permissions};
-    if (!plugin->handle_command(invocation))
-      reject(*responder, "Command " + std::string(command_name) + " not found");
+    invocation.command = std::string(command_name);
+    auto handler = [plugin](Invocation& call) { return plugin->handle_command(call); };
+    if (large && plugin->command_thread(command_name) == CommandThread::kAny) {
+      // Plugins are registered at start-up and live as long as the bridge, so the worker may
+      // call this one without the registry's lock.
+      lock.unlock();
+      m_executor.run_on_worker(
+          [handler, invocation = std::move(invocation)]() mutable { invoke(handler, invocation); });
+      return;
+    }
+    invoke(handler, invocation);
     return;
   }
-  reject(*responder, "plugin " + std::string(plugin_name) + " not found");
+  reject(*invocation.responder, "plugin " + std::string(plugin_name) + " not found");
 }
 
 }  // namespace shell

@@ -26,6 +26,7 @@ class ChannelPlugin final : public Plugin {
   explicit ChannelPlugin(ChannelDataIpcQueue& queue) : m_queue(queue) {}
 
   std::string_view name() const override { return kChannelPluginName; }
+  CommandThread command_thread(std::string_view) const override { return CommandThread::kAny; }
 
   bool handle_command(Invocation& invocation) override {
     if (invocation.command != "fetch")

@@ -6,10 +6,16 @@ namespace shell {
 namespace {
 
 Result<nlohmann::json> greet(const CommandArgs& args) {
-  auto name = args.string("name", "a borrowed string");
+  auto name = args.string_ref("name", "a borrowed string");
   if (!name)
     return Error{name.error()};
-  return nlohmann::json("Hello, " + *name + "! You've been greeted from the shell!");
+  // Built in one buffer and moved into the value: a page may send a name of megabytes.
+  constexpr std::string_view kBefore = "Hello, ";
+  constexpr std::string_view kAfter = "! You've been greeted from the shell!";
+  std::string greeting;
+  greeting.reserve(kBefore.size() + name->size() + kAfter.size());
+  greeting.append(kBefore).append(*name).append(kAfter);
+  return nlohmann::json(std::move(greeting));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ struct AppDescription {
   std::shared_ptr<opener::SystemOpener> system_opener;
   // Declines every command until start-up installs the application's handler.
   AppCommandHandler command_handler = [](Invocation&) { return false; };
+  // Where the handler's commands may run.
+  CommandThread command_thread = CommandThread::kUi;
 };
 
 }  // namespace shell

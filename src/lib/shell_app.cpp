@@ -18,13 +18,14 @@ constexpr std::size_t kReadAheadBlocks = 3;
 
 }  // namespace
 
-ShellApp::ShellApp(AppDescription description, Context context)
+ShellApp::ShellApp(AppDescription description, Context context, Executor& executor)
     : m_context(std::move(context)),
       m_bridge_transport_script(std::move(description.bridge_transport_script)),
       m_events(std::make_shared<EventHub>()),
       m_system_opener(std::move(description.system_opener)),
       m_bridge(std::move(description.invoke_key), m_context.permissions->resolved,
-               std::move(description.command_handler)) {
+               std::move(description.command_handler), executor) {
+  m_bridge.set_app_command_thread(description.command_thread);
   // Plugins of the application come first, then the core ones; their page scripts keep that
   // order.
   for (auto& plugin : description.plugins) {
@@ -63,7 +64,8 @@ void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest requ
   // Small files cost less to decode than a trip to a worker, and large ones decode while
   // WebKit reads them: both are answered at once. A large file that has to be decoded whole
   // first (a page whose bytes are not valid UTF-8) would hold the UI thread, so it is decoded
-  // on a worker. The table is immutable and each request owns its buffer or stream.
+  // on a worker. The table is immutable and each request owns its buffer or stream. Page
+  // requests carry no body the shell wants, so it is never read.
   if (page_request_is_quick(m_context.assets, request.url, kStreamLargeFiles)) {
     SchemeReply page = serve_page_request(m_context.assets, request.url, kStreamLargeFiles);
     // A worker decodes ahead of WebKit's reads, which then only copy bytes on the UI thread.
@@ -79,7 +81,11 @@ void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest requ
 }
 
 void ShellApp::handle_message(std::string text, std::string source_url, WebviewHandle& webview) {
-  m_bridge.handle_bridge_message(text, source_url, webview);
+  m_bridge.handle_bridge_message(std::move(text), std::move(source_url), webview);
+}
+
+void ShellApp::handle_oversized_message(WebviewHandle& webview) {
+  m_bridge.handle_oversized_message(webview);
 }
 
 NavigationPolicy ShellApp::decide_navigation(const Navigation& navigation, WebviewHandle& webview) {

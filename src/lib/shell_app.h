@@ -17,7 +17,8 @@ namespace shell {
 
 class ShellApp final : public WebviewHost {
  public:
-  ShellApp(AppDescription description, Context context);
+  // `executor` says where the bridge reads, parses and writes large calls.
+  ShellApp(AppDescription description, Context context, Executor& executor = inline_executor());
 
   const Context& context() const { return m_context; }
 
@@ -25,6 +26,7 @@ class ShellApp final : public WebviewHost {
   void handle_scheme_request(std::string_view scheme, SchemeRequest request, WebviewHandle& webview,
                              SchemeReplySink reply) override;
   void handle_message(std::string text, std::string source_url, WebviewHandle& webview) override;
+  void handle_oversized_message(WebviewHandle& webview) override;
   NavigationPolicy decide_navigation(const Navigation& navigation, WebviewHandle& webview) override;
   void document_started(WebviewHandle& webview) override;
   void emit_window_event(WebviewHandle& webview, std::string_view name,

@@ -1,5 +1,6 @@
 #include "lib/startup.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -50,19 +51,31 @@ Context generate_context_on_large_stack(AssetTable assets) {
   return std::move(*slot.context);
 }
 
+// Large buffers of calls are made on one thread and freed on another (a body read on the UI
+// thread and parsed on a worker, a reply written on a worker and sent from the UI thread).
+// glibc's default raises its mmap threshold each time such a buffer is freed, after which
+// buffers of that size come from, and are kept in, the arena of whichever thread made them.
+// A fixed threshold keeps every large buffer in a mapping of its own, returned when freed.
+void keep_large_buffers_out_of_arenas() {
+  constexpr int kMmapThreshold = 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+
 }  // namespace
 
 void run() {
+  keep_large_buffers_out_of_arenas();
   AppDescription description;
   description.invoke_key = make_invoke_key();
   description.bridge_transport_script = bridge_transport_script(description.invoke_key);
   description.system_opener = opener::make_system_opener();
   description.plugins.push_back(opener::make_opener_plugin(description.system_opener));
   description.command_handler = handle_app_command;
+  description.command_thread = kAppCommandThread;
 
   Context context = generate_context_on_large_stack(embedded_asset_table());
 
-  ShellApp app(std::move(description), std::move(context));
+  ShellApp app(std::move(description), std::move(context), platform_executor());
   Result<void> result = run_application(app.context(), app);
   if (!result)
     fail_fast("error while running shell application: " + result.error());

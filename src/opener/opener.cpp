@@ -58,13 +58,13 @@ Result<void> convert_into(const std::vector<nlohmann::json>& source,
   return {};
 }
 
-Result<CallScope> build_scope(const std::vector<permissions::AllowedCommand>& grants,
+Result<CallScope> build_scope(const permissions::GrantRefs& grants,
                               const ResolvedPermissionSet& permissions) {
   CallScope scope;
-  for (const auto& grant : grants) {
-    if (!grant.scope_ref)
+  for (const permissions::AllowedCommand* grant : grants) {
+    if (!grant->scope_ref)
       continue;
-    std::optional<permissions::ScopeLists> lists = permissions.scope_by_id(*grant.scope_ref);
+    std::optional<permissions::ScopeLists> lists = permissions.scope_by_id(*grant->scope_ref);
     if (!lists)
       continue;
     if (auto done = convert_into(lists->allow, scope.own_allow); !done)
@@ -82,7 +82,7 @@ Result<CallScope> build_scope(const std::vector<permissions::AllowedCommand>& gr
 struct Call {
   std::string command;
   Payload payload;
-  std::vector<permissions::AllowedCommand> grants;
+  permissions::GrantRefs grants;
   const ResolvedPermissionSet* permissions;
 };
 
@@ -240,6 +240,8 @@ class OpenerPlugin final : public Plugin {
 
   std::string_view name() const override { return kPluginName; }
   std::string_view page_script() const override { return link_click_script(); }
+  // The commands themselves run as tasks of their own; handing them over needs no UI thread.
+  CommandThread command_thread(std::string_view) const override { return CommandThread::kAny; }
 
   bool handle_command(Invocation& invocation) override {
     CommandFn command = nullptr;
@@ -280,7 +282,7 @@ std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<SystemOpener> system)
 
 bool admits_url(const ResolvedPermissionSet& permissions, std::string_view window_label,
                 std::string_view webview_label, std::string_view url) {
-  std::optional<std::vector<permissions::AllowedCommand>> grants =
+  std::optional<permissions::GrantRefs> grants =
       permissions.lookup_grants(permissions::command_key(kPluginName, "open_url"), window_label,
                                 webview_label, permissions::PageOrigin::local());
   if (!grants)

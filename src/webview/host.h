@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context/context.h"
+#include "lib/executor.h"
 #include "lib/result.h"
 #include "webview/navigation.h"
 #include "webview/scheme.h"
@@ -22,12 +23,16 @@ class WebviewHost {
   // Scripts for every document of the web view, in installation order.
   virtual std::vector<std::string> page_scripts(const WebviewHandle& webview) = 0;
 
-  // One request to the "shell" or "ipc" scheme. The reply may come later, from any thread.
+  // One request to the "shell" or "ipc" scheme. Its body is read only if the handler asks.
+  // The reply may come later, from any thread.
   virtual void handle_scheme_request(std::string_view scheme, SchemeRequest request,
                                      WebviewHandle& webview, SchemeReplySink reply) = 0;
 
   // A text posted by a page through window.ipc.postMessage, with the posting page's address.
   virtual void handle_message(std::string text, std::string source_url, WebviewHandle& webview) = 0;
+  // A text a page posted that is longer than kMaxRequestBody bytes. The platform does not read
+  // it, so it comes without its text.
+  virtual void handle_oversized_message(WebviewHandle& webview) = 0;
 
   // A navigation that the web view is about to start, in the top document or in a frame. The
   // answer says whether the web view goes ahead; an address handed over has already been
@@ -42,6 +47,9 @@ class WebviewHost {
   virtual void emit_window_event(WebviewHandle& webview, std::string_view name,
                                  const nlohmann::json& payload) = 0;
 };
+
+// The platform's workers and its UI thread, the one that runs the event loop.
+Executor& platform_executor();
 
 // Runs the application: sets up the platform, opens the window of the Context's settings
 // with its web view, and runs the event loop on the calling thread. It does not return once

@@ -103,13 +103,13 @@ describe('bridge in the window', { timeout: 90000 }, () => {
     }
   });
 
-  test('a request with a wrong invoke key gets no answer', async () => {
+  test('a request with a wrong invoke key fails as a network error, with nothing of a reply', async () => {
     const outcome = await inPage(shell, `
       const request = fetch('ipc://localhost/greet', { method: 'POST', body: '{"name":"x"}', headers: {
         'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
-        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } }).then(() => 'answered', () => 'failed');
-      return await Promise.race([request, new Promise((r) => setTimeout(() => r('pending'), 1500))]);`);
-    assert.equal(outcome, 'pending');
+        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } }).then((r) => 'answered ' + r.status, (e) => e.name);
+      return await Promise.race([request, new Promise((r) => setTimeout(() => r('pending'), 10000))]);`);
+    assert.equal(outcome, 'TypeError');
   });
 
   test('when the request channel fails the posted-message path answers', async () => {

@@ -82,7 +82,9 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
       return Error{"no listener for event " + *event + " on channel " + std::to_string(*id)};
     return Json(nullptr);
   };
-  return std::make_unique<TablePlugin>("app", std::move(commands));
+  // Nothing here touches the window or the web view.
+  return std::make_unique<TablePlugin>("app", std::move(commands), std::string(),
+                                       CommandThread::kAny);
 }
 
 }  // namespace shell::plugins

@@ -75,7 +75,9 @@ std::unique_ptr<Plugin> make_path_plugin(const CorePluginContext& context) {
   commands["extname"] = on_path([](const std::string& path) { return posix_path::extname(path); });
   commands["is_absolute"] =
       on_path([](const std::string& path) { return posix_path::is_absolute(path); });
-  return std::make_unique<TablePlugin>("path", std::move(commands));
+  // Nothing here touches the window or the web view.
+  return std::make_unique<TablePlugin>("path", std::move(commands), std::string(),
+                                       CommandThread::kAny);
 }
 
 }  // namespace shell::plugins

@@ -57,13 +57,15 @@
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
     // A prototype-less record: fetch reads it member by member, with no iterator, getter or
-    // method of the page on the way. The caller's headers go through a Headers first so that
-    // names match the transport's own without regard to case.
+    // method of the page on the way. Caller headers, when there are any, go through a Headers
+    // first so that names match the transport's own without regard to case.
     const headers = createObject(null);
-    const callerHeaders = new NativeHeaders((options && options.headers) || {});
-    for (const [name, value] of apply(headerEntries, callerHeaders, [])) {
-      if (!transportHeaders.includes(name)) {
-        headers[name] = value;
+    const given = options && options.headers;
+    if (given) {
+      for (const [name, value] of apply(headerEntries, new NativeHeaders(given), [])) {
+        if (!transportHeaders.includes(name)) {
+          headers[name] = value;
+        }
       }
     }
     headers['Content-Type'] = contentType;
@@ -75,15 +77,16 @@
     init.body = data;
     init.headers = headers;
 
+    let target = error;
     apply(nativeFetch, window, [internals().convertFileSrc(cmd, 'ipc'), init])
       .then((response) => {
-        const target = response.headers.get('Shell-Response') === 'ok' ? callback : error;
-        return readBody(response).then((body) => ({ target, body }));
+        target = response.headers.get('Shell-Response') === 'ok' ? callback : error;
+        return readBody(response);
       })
       .then(
         // Outside the failure path on purpose: a throwing page callback is the page's fault and
         // must not make the command run a second time.
-        ({ target, body }) => {
+        (body) => {
           internals().runCallback(target, body);
         },
         (reason) => {

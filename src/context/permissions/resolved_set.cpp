@@ -62,9 +62,10 @@ bool record_applies(const AllowedCommand& record, std::string_view window_label,
 
 }  // namespace
 
-std::optional<std::vector<AllowedCommand>> ResolvedPermissionSet::lookup_grants(
-    std::string_view key, std::string_view window_label, std::string_view webview_label,
-    const PageOrigin& origin) const {
+std::optional<GrantRefs> ResolvedPermissionSet::lookup_grants(std::string_view key,
+                                                              std::string_view window_label,
+                                                              std::string_view webview_label,
+                                                              const PageOrigin& origin) const {
   std::lock_guard lock(m_mutex);
   if (auto denied = m_denied.find(key); denied != m_denied.end())
     for (const auto& record : denied->second)
@@ -73,10 +74,10 @@ std::optional<std::vector<AllowedCommand>> ResolvedPermissionSet::lookup_grants(
   auto found = m_allowed.find(key);
   if (found == m_allowed.end())
     return std::nullopt;
-  std::vector<AllowedCommand> grants;
+  GrantRefs grants;
   for (const auto& record : found->second)
     if (record_applies(record, window_label, webview_label, origin))
-      grants.push_back(record);
+      grants.push_back(&record);
   if (grants.empty())
     return std::nullopt;
   return grants;

@@ -47,6 +47,10 @@ struct TypedScopes {
   std::shared_ptr<const std::vector<Entry>> deny;
 };
 
+// The records that grant one call. They point into the resolved set, which lives as long as
+// the program, so a call can hold them without copying them.
+using GrantRefs = std::vector<const AllowedCommand*>;
+
 // "plugin:" + plugin + "|" + command, with a leading "core:" of the plugin dropped.
 std::string command_key(std::string_view plugin, std::string_view command);
 
@@ -62,12 +66,11 @@ class ResolvedPermissionSet {
                         std::map<std::string, ScopeLists, std::less<>> scopes_by_plugin,
                         bool covers_app_commands);
 
-  // Copies of the records that grant `key` to this window, web view and page; nothing when
-  // the key is denied or not granted. Holds the set's lock for the whole lookup.
-  std::optional<std::vector<AllowedCommand>> lookup_grants(std::string_view key,
-                                                           std::string_view window_label,
-                                                           std::string_view webview_label,
-                                                           const PageOrigin& origin) const;
+  // The records that grant `key` to this window, web view and page; nothing when the key is
+  // denied or not granted. Holds the set's lock for the whole lookup.
+  std::optional<GrantRefs> lookup_grants(std::string_view key, std::string_view window_label,
+                                         std::string_view webview_label,
+                                         const PageOrigin& origin) const;
 
   bool covers_app_commands() const { return m_covers_app_commands; }
 

@@ -19,6 +19,8 @@
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/gtk/posted_text.h"
+#include "webview/gtk/request_body.h"
 #include "webview/gtk/shortcuts.h"
 #include "webview/gtk/web_context_extension.h"
 #include "webview/gtk/window_control.h"
@@ -85,6 +87,7 @@ struct Application {
   WebKitWebContext* web_context = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkWebview> handle;
+  std::unique_ptr<PostedTextReader> posted_texts;
 };
 
 Application g_app;
@@ -96,6 +99,14 @@ WebContextExtension g_web_context_extension = nullptr;
 }
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
+  if (reply.is_network_error()) {
+    // The page's fetch rejects, and WebKit lets go of the request and its body.
+    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                        "the request was refused");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
   ReplyBody body = take_reply_body(reply);
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(body.stream.get(), body.size));
@@ -112,24 +123,6 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-  Bytes body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream)
-    return body;
-  char chunk[64 * 1024];
-  while (body.size() <= kMaxRequestBody) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0)
-      break;
-    body.insert(body.end(), chunk, chunk + n);
-  }
-  if (body.size() > kMaxRequestBody + 1)
-    body.resize(kMaxRequestBody + 1);
-  g_object_unref(stream);
-  return body;
-}
-
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   SchemeRequest scheme_request;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -143,11 +136,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
     while (soup_message_headers_iter_next(&iter, &name, &value))
       scheme_request.headers.add(name, value);
   }
-  scheme_request.body = read_body(request);
+  // Read only if the handler asks for it, and then without holding the UI thread.
+  scheme_request.body_source = make_request_body(request);
 
   std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-  auto owned = GObjectPtr<WebKitURISchemeRequest>::adopt(
-      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
+  std::shared_ptr<WebKitURISchemeRequest> owned = share_with_workers(request);
   g_app.host->handle_scheme_request(
       scheme, std::move(scheme_request), *g_app.handle, [owned](SchemeReply reply) {
         run_on_main_thread([owned, reply = std::move(reply)]() mutable {
@@ -158,17 +151,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                        gpointer) noexcept {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value))
-    return;
-  char* text = jsc_value_to_string(value);
   std::string source;
   if (auto view = g_app.handle->view())
     if (const char* uri = webkit_web_view_get_uri(view.get()))
       source = uri;
-  std::string message = text ? text : "";
-  g_free(text);
-  g_app.host->handle_message(std::move(message), std::move(source), *g_app.handle);
+  g_app.posted_texts->post(webkit_javascript_result_get_js_value(result), std::move(source));
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -450,6 +437,12 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   const WindowConfig& config = context.main_window();
   g_app.handle = std::make_unique<gtk::GtkWebview>(
       config.label, config.label, gtk::WindowButtons{config.maximizable, config.minimizable});
+  g_app.posted_texts = std::make_unique<gtk::PostedTextReader>(
+      kMaxRequestBody,
+      [](std::string text, std::string source_url) {
+        g_app.host->handle_message(std::move(text), std::move(source_url), *g_app.handle);
+      },
+      [] { g_app.host->handle_oversized_message(*g_app.handle); });
 
   g_idle_add(gtk::on_loop_ready, nullptr);
   gtk_main();

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include "lib/task_pool.h"
+#include "webview/host.h"
+
 namespace shell::gtk {
 namespace {
 
@@ -14,6 +17,12 @@ gboolean run_once(gpointer data) noexcept {
 void destroy(gpointer data) noexcept {
   delete static_cast<std::function<void()>*>(data);
 }
+
+class PlatformExecutor final : public Executor {
+ public:
+  void run_on_worker(std::function<void()> work) override { spawn_task(std::move(work)); }
+  void run_on_ui(std::function<void()> work) override { run_on_main_thread(std::move(work)); }
+};
 
 }  // namespace
 
@@ -28,3 +37,12 @@ void run_on_main_thread_when_idle(std::function<void()> work) {
 }
 
 }  // namespace shell::gtk
+
+namespace shell {
+
+Executor& platform_executor() {
+  static gtk::PlatformExecutor executor;
+  return executor;
+}
+
+}  // namespace shell

@@ -91,7 +91,13 @@ function makeFetch(requests) {
   };
 }
 
-export function createPage({ scripts = dump.set, readyState = 'loading', withIpc = true } = {}) {
+export function createPage({
+  scripts = dump.set,
+  readyState = 'loading',
+  withIpc = true,
+  // A class of the page's own by default, so that a page replacing its methods changes no other page.
+  HeadersClass = class extends Headers {},
+} = {}) {
   const requests = [];
   const posted = [];
   const warnings = [];
@@ -115,8 +121,7 @@ export function createPage({ scripts = dump.set, readyState = 'loading', withIpc
       },
     },
     fetch: makeFetch(requests),
-    // A class of the page's own, so that a page replacing its methods changes no other page.
-    Headers: class extends Headers {},
+    Headers: HeadersClass,
     URL,
     setInterval: (fn) => {
       const id = nextTimer++;

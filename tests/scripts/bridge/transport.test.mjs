@@ -41,6 +41,29 @@ describe('request channel', () => {
     assert.equal(headers.get('Shell-Invoke-Key'), dump.key);
   });
 
+  test('only a caller that gives headers has them read through a Headers object', () => {
+    let made = 0;
+    const page = createPage({
+      HeadersClass: class extends Headers {
+        constructor(...args) {
+          super(...args);
+          made += 1;
+        }
+      },
+    });
+    invoke(page, "'cmd'");
+    invoke(page, "'cmd', {}, {}");
+    invoke(page, "'cmd', {}, { headers: null }");
+    assert.equal(made, 0);
+    assert.deepEqual(
+      [...page.requests[0].headers.keys()].sort(),
+      ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'],
+    );
+    invoke(page, "'cmd', {}, { headers: { 'X-A': 'b' } }");
+    assert.equal(made, 1);
+    assert.equal(page.requests[3].headers.get('X-A'), 'b');
+  });
+
   const payloads = [
     { name: 'no payload', args: "'cmd'", type: 'application/json', body: '{}' },
     { name: 'null', args: "'cmd', null", type: 'application/json', body: 'null' },

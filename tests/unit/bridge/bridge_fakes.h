@@ -2,12 +2,18 @@
 // Test doubles for the bridge: a web view that records scripts, a plugin that records the
 // calls it serves, and a small permission set.
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/bridge.h"
 #include "context/permissions/resolved_set.h"
+#include "lib/executor.h"
+#include "lib/task_pool.h"
 #include "webview/webview.h"
 
 namespace shell::testing {
@@ -70,6 +76,88 @@ class RecordingPlugin : public Plugin {
   std::vector<ResponderPtr> m_kept;
 };
 
+// A request body that the bridge has to ask for: it hands over its bytes or its read error,
+// at once or when the test says, and records how it was asked.
+class FakeBody : public RequestBody {
+ public:
+  enum class When { kAtOnce, kLater };
+  explicit FakeBody(Result<Bytes> outcome, When when = When::kAtOnce)
+      : m_outcome(std::move(outcome)), m_when(when) {}
+
+  void read(std::size_t limit, Done done) override {
+    ++reads;
+    last_limit = limit;
+    m_done = std::move(done);
+    if (m_when == When::kAtOnce)
+      complete();
+  }
+  // Hands over the outcome of a read that was asked for.
+  void complete() {
+    Done done = std::move(m_done);
+    if (done)
+      done(std::move(m_outcome));
+  }
+
+  int reads = 0;
+  std::size_t last_limit = 0;
+
+ private:
+  Result<Bytes> m_outcome;
+  When m_when;
+  Done m_done;
+};
+
+// Workers are the task pool's threads; the UI thread is the test's own, which runs the work
+// handed to it while it drains the executor.
+class ThreadedExecutor : public Executor {
+ public:
+  void run_on_worker(std::function<void()> work) override {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_working;
+    }
+    spawn_task([this, work = std::move(work)] {
+      work();
+      std::lock_guard lock(m_mutex);
+      --m_working;
+      m_changed.notify_all();
+    });
+  }
+  void run_on_ui(std::function<void()> work) override {
+    if (on_ui_thread()) {
+      work();
+      return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_ui_work.push_back(std::move(work));
+    m_changed.notify_all();
+  }
+  bool on_ui_thread() const { return std::this_thread::get_id() == m_ui_thread; }
+
+  // Runs the UI thread's work until none is left anywhere.
+  void drain() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_ui_work.empty() || m_working == 0; });
+        if (m_ui_work.empty())
+          return;
+        work = std::move(m_ui_work.front());
+        m_ui_work.pop_front();
+      }
+      work();
+    }
+  }
+
+ private:
+  const std::thread::id m_ui_thread = std::this_thread::get_id();
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::function<void()>> m_ui_work;
+  int m_working = 0;
+};
+
 inline permissions::AllowedCommand local_grant() {
   permissions::AllowedCommand grant;
   grant.window_patterns = {"main"};
@@ -97,5 +185,17 @@ inline permissions::ResolvedPermissionSet make_test_permissions() {
 }
 
 inline constexpr char kTestKey[] = "abcdefghij0123456789";
+
+// A well-formed JSON call of `command` from the shell's own page.
+inline SchemeRequest bridge_request(std::string command, std::string body) {
+  SchemeRequest request{"POST", "ipc://localhost/" + command, {}, Bytes(body.begin(), body.end())};
+  for (auto [name, value] : {std::pair{"Shell-Invoke-Key", kTestKey},
+                             {"Origin", "shell://localhost"},
+                             {"Shell-Callback", "1"},
+                             {"Shell-Error", "2"},
+                             {"Content-Type", "application/json"}})
+    request.headers.add(name, value);
+  return request;
+}
 
 }  // namespace shell::testing

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return made;
   }();
   testing::FakeWebview webview;
-  bridge->handle_bridge_message(std::string_view(reinterpret_cast<const char*>(data), size),
+  bridge->handle_bridge_message(std::string(reinterpret_cast<const char*>(data), size),
                                 "shell://localhost/", webview);
   return 0;
 }

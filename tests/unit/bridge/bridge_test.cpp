@@ -11,6 +11,7 @@
 namespace shell {
 namespace {
 
+using testing::FakeBody;
 using testing::FakeWebview;
 using testing::kTestKey;
 using testing::RecordingPlugin;
@@ -46,6 +47,16 @@ std::string header(const SchemeReply& reply, std::string_view name) {
     EXPECT_EQ(body_text(*reply_), nlohmann::json(std::string(text)).dump()); \
   } while (false)
 
+// Not answered at all: the request ends as a network error, and the page sees nothing of it.
+#define EXPECT_NETWORK_ERROR(reply_expression)              \
+  do {                                                      \
+    std::optional<SchemeReply> reply_ = (reply_expression); \
+    ASSERT_TRUE(reply_.has_value()) << "left pending";      \
+    EXPECT_TRUE(reply_->is_network_error());                \
+    EXPECT_TRUE(reply_->headers.empty());                   \
+    EXPECT_TRUE(reply_->body.empty());                      \
+  } while (false)
+
 #define EXPECT_COMMAND_OK(reply_expression, content_type, body) \
   do {                                                          \
     std::optional<SchemeReply> reply_ = (reply_expression);     \
@@ -69,6 +80,12 @@ class BridgeTest : public ::testing::Test {
   std::optional<SchemeReply> call(std::string path,
                                   std::map<std::string, std::optional<std::string>> changes = {},
                                   std::string body = "", std::string method = "POST") {
+    return send(request(std::move(path), std::move(changes), std::move(body), std::move(method)));
+  }
+
+  SchemeRequest request(std::string path,
+                        std::map<std::string, std::optional<std::string>> changes = {},
+                        std::string body = "", std::string method = "POST") {
     std::map<std::string, std::optional<std::string>> headers = {
         {"Content-Type", "application/json"},
         {"Shell-Invoke-Key", kTestKey},
@@ -84,7 +101,7 @@ class BridgeTest : public ::testing::Test {
       if (value)
         request.headers.add(name, *value);
     request.body.assign(body.begin(), body.end());
-    return send(std::move(request));
+    return request;
   }
 
   std::optional<SchemeReply> send(SchemeRequest request) {
@@ -215,16 +232,86 @@ TEST_F(BridgeTest, BodyOverTheCapIsRefused) {
   EXPECT_TRUE(m_plugin->calls().empty());
 }
 
+TEST_F(BridgeTest, ABodyIsReadOnlyOnceEveryHeaderCheckHasPassed) {
+  using Changes = std::map<std::string, std::optional<std::string>>;
+  struct Case {
+    std::string method;
+    Changes changes;
+    int reads;
+  } cases[] = {
+      {"OPTIONS", {}, 0},
+      {"GET", {}, 0},
+      {"POST", {{"Shell-Invoke-Key", std::nullopt}}, 0},
+      {"POST", {{"Content-Type", "not a type"}}, 0},
+      {"POST", {{"Shell-Error", "x"}}, 0},
+      {"POST", {}, 1},
+      // A type the bridge cannot read is refused with the body's checks, after reading it.
+      {"POST", {{"Content-Type", "text/plain"}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.changes.size()));
+    auto body = std::make_shared<FakeBody>(Bytes{'{', '}'});
+    SchemeRequest request = this->request("plugin:opener|open_url", c.changes, "", c.method);
+    request.body_source = body;
+    ASSERT_TRUE(send(std::move(request)));
+    EXPECT_EQ(body->reads, c.reads);
+    if (c.reads) {
+      EXPECT_EQ(body->last_limit, kMaxRequestBody + 1);
+    }
+  }
+}
+
+TEST_F(BridgeTest, BodiesThatCannotBeReadWholeAreRefused) {
+  struct Case {
+    std::string read_error;  // empty: the read gives `size` bytes
+    std::size_t size;
+    std::string refusal;
+  } cases[] = {
+      {"stream closed", 0, "failed to read the request body: stream closed"},
+      {"", kMaxRequestBody + 1, "request body is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    SchemeRequest request = this->request("plugin:opener|echo");
+    request.body_source = c.read_error.empty() ? std::make_shared<FakeBody>(Bytes(c.size, ' '))
+                                               : std::make_shared<FakeBody>(Error{c.read_error});
+    EXPECT_REFUSED(send(std::move(request)), c.refusal);
+  }
+  EXPECT_TRUE(m_plugin->calls().empty());
+}
+
+TEST_F(BridgeTest, ACallWaitsForItsBodyAndIsThenAnswered) {
+  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::kLater);
+  SchemeRequest request = this->request("plugin:opener|echo");
+  request.body_source = body;
+  std::optional<SchemeReply> outcome;
+  m_bridge.handle_bridge_request(std::move(request), m_webview,
+                                 [&](SchemeReply reply) { outcome = std::move(reply); });
+  EXPECT_FALSE(outcome);
+  EXPECT_TRUE(m_plugin->calls().empty());
+  body->complete();
+  EXPECT_COMMAND_OK(outcome, "application/json", "[7]");
+}
+
+TEST_F(BridgeTest, ARequestWhoseCommandDropsItsResponderEndsAsANetworkError) {
+  std::optional<SchemeReply> outcome;
+  m_bridge.handle_bridge_request(request("plugin:opener|later"), m_webview,
+                                 [&](SchemeReply reply) { outcome = std::move(reply); });
+  EXPECT_FALSE(outcome) << "the command still holds the call";
+  m_plugin->take_kept().clear();
+  EXPECT_NETWORK_ERROR(outcome);
+}
+
 TEST_F(BridgeTest, GoneWebviewIsRefused) {
   m_webview.set_alive(false);
   EXPECT_REFUSED(call("greet", {}, R"({"name":"x"})"), "failed to acquire webview reference");
 }
 
-TEST_F(BridgeTest, WrongKeyGetsNoReplyAndRunsNothing) {
+TEST_F(BridgeTest, WrongKeyEndsTheRequestAsANetworkErrorAndRunsNothing) {
   std::string near_key = kTestKey;
   near_key.back() = 'X';
   for (const char* path : {"plugin:opener|open_url", "greet"}) {
-    EXPECT_FALSE(call(path, {{"Shell-Invoke-Key", near_key}}, R"({"name":"x"})"));
+    EXPECT_NETWORK_ERROR(call(path, {{"Shell-Invoke-Key", near_key}}, R"({"name":"x"})"));
   }
   EXPECT_TRUE(m_plugin->calls().empty());
   ASSERT_EQ(m_log.size(), 2u);
@@ -233,7 +320,7 @@ TEST_F(BridgeTest, WrongKeyGetsNoReplyAndRunsNothing) {
 }
 
 TEST_F(BridgeTest, MismatchLineNeverShowsTheKeyNorBreaksTheLine) {
-  EXPECT_FALSE(call("greet", {{"Shell-Invoke-Key", "x\ty\\" + std::string(100, 'z')}}));
+  EXPECT_NETWORK_ERROR(call("greet", {{"Shell-Invoke-Key", "x\ty\\" + std::string(100, 'z')}}));
   ASSERT_EQ(m_log.size(), 1u);
   std::string_view received = std::string_view(m_log[0]).substr(m_log[0].find("received ") + 9);
   EXPECT_TRUE(received.starts_with("x\\x09y\\\\zz"));
@@ -315,7 +402,7 @@ TEST_F(BridgeTest, ChannelFetchNeedsNoGrantFromAnyOrigin) {
   EXPECT_COMMAND_ERROR(fetch("shell://localhost"), "data not found");
   id_text = "x";
   EXPECT_COMMAND_ERROR(fetch("shell://localhost"), "missing channel id header");
-  EXPECT_FALSE(call("plugin%3A__SHELL_CHANNEL__%7Cfetch", {{"Shell-Invoke-Key", "nope"}}));
+  EXPECT_NETWORK_ERROR(call("plugin%3A__SHELL_CHANNEL__%7Cfetch", {{"Shell-Invoke-Key", "nope"}}));
 }
 
 TEST_F(BridgeTest, RegisteringANameTwiceIsAProgrammingError) {

@@ -111,8 +111,12 @@ class OpenerTest : public ::testing::Test {
     std::future<CommandResult> result = answer->get_future();
     auto responder = std::make_shared<CommandResponder>(
         [answer](CommandResult outcome) { answer->set_value(std::move(outcome)); });
+    // The records stay here until the answer has come, as the resolved set's would.
+    permissions::GrantRefs grant_refs;
+    for (const AllowedCommand& grant : grants)
+      grant_refs.push_back(&grant);
     Invocation invocation{m_webview, std::move(command), std::move(payload),
-                          {},        responder,          std::move(grants),
+                          {},        responder,          std::move(grant_refs),
                           *m_set};
     EXPECT_TRUE(m_plugin->handle_command(invocation));
     // A guard against a lost answer, far beyond any real call.

@@ -100,7 +100,7 @@ TEST_F(ShellPermissions, AllowsExactlyTheNinetyFourCommandsWithOneLocalRecordFor
     auto grants = set.lookup_grants(key, "main", "main", PageOrigin::local());
     ASSERT_TRUE(grants.has_value());
     ASSERT_EQ(grants->size(), 1u);
-    const AllowedCommand& record = grants->front();
+    const AllowedCommand& record = *grants->front();
     EXPECT_EQ(record.origin_kind, OriginKind::Local);
     EXPECT_EQ(record.window_patterns, std::vector<std::string>{"main"});
     EXPECT_TRUE(record.webview_patterns.empty());
@@ -225,8 +225,8 @@ TEST(LookupGrants, ReturnsRecordsInStoredOrder) {
   const ResolvedPermissionSet set = make_rich_set();
   auto grants = set.lookup_grants("plugin:a|two", "main", "", PageOrigin::local());
   ASSERT_TRUE(grants && grants->size() == 2);
-  EXPECT_EQ((*grants)[0].window_patterns.front(), "main");
-  EXPECT_EQ((*grants)[1].window_patterns.front(), "m*");
+  EXPECT_EQ((*grants)[0]->window_patterns.front(), "main");
+  EXPECT_EQ((*grants)[1]->window_patterns.front(), "m*");
 }
 
 // --- Plugin scopes ---
