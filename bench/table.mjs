@@ -21,17 +21,22 @@ const bareBinary = join(build, 'bench/bare_webkit');
 
 function nativeDispatch() {
   const output = execFileSync(join(build, 'bench/bridge_bench'),
-    ['--benchmark_filter=BM_BridgeGreet$', '--benchmark_format=json', '--benchmark_repetitions=5',
-     '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
-  const medianRun = JSON.parse(output).benchmarks.find((b) => b.aggregate_name === 'median');
-  const micro = medianRun.cpu_time / (medianRun.time_unit === 'ns' ? 1000 : 1);
+    ['--benchmark_filter=BM_(BridgeGreet|BareReply)$', '--benchmark_format=json',
+     '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
+  const micro = (name) => {
+    const run = JSON.parse(output).benchmarks.find((b) => b.run_name === name && b.aggregate_name === 'median');
+    return run.cpu_time / (run.time_unit === 'ns' ? 1000 : 1);
+  };
+  const greet = micro('BM_BridgeGreet');
+  const bare = micro('BM_BareReply');
   return [{
     figure: 'native dispatch of one greet request (bridge_bench)',
-    shell: `${micro.toFixed(2)} µs`,
-    bare: '—',
+    shell: `${greet.toFixed(2)} µs`,
+    bare: `${bare.toFixed(2)} µs (constant reply)`,
+    ratio: { ratio: greet / bare },
     goal: '≤ 1.5 µs',
-    met: micro <= 1.5,
-    samples: 'median of 5 repetitions',
+    met: greet <= 1.5,
+    samples: 'medians of 5 repetitions',
   }];
 }
 
