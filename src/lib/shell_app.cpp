@@ -12,9 +12,11 @@
 namespace shell {
 namespace {
 
-// A streamed file is decoded up to 768 KiB ahead of WebKit, which reads 8 KiB at a time.
-constexpr std::size_t kReadAheadBlock = 256 * 1024;
-constexpr std::size_t kReadAheadBlocks = 3;
+// A streamed file is decoded up to 2 MiB ahead of WebKit, which reads 8 KiB at a time: a
+// little more than the decoder's window (1 MiB), which it fills in one go before handing out
+// any of it, so that WebKit seldom waits for the next window.
+constexpr std::size_t kReadAheadBlock = 512 * 1024;
+constexpr std::size_t kReadAheadBlocks = 4;
 
 }  // namespace
 
