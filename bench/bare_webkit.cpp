@@ -1,35 +1,58 @@
-// The floor the shell's start-up is compared with: a bare WebKitGTK program that opens an
-// 800 x 600 window and serves one page and its icon from memory under a custom scheme.
-// Usage: bare_webkit <index.html> <favicon.ico>
+// The floor the shell is compared with: a bare WebKitGTK program that opens an 800 x 600
+// window and serves every file of one folder, read into memory at start, under a custom
+// scheme. "/" is the folder's index.html. It carries the benchmarks' main-loop probe.
+// Usage: bare_webkit <folder>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+
+#include "loop_probe.h"
 
 namespace {
 
-std::string g_page;
-std::string g_icon;
+std::map<std::string, GBytes*> g_files;
 WebKitWebView* g_view = nullptr;
 
-std::string read_file(const char* path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path, &contents, &length, nullptr))
-    return {};
-  std::string text(contents, length);
-  g_free(contents);
-  return text;
+void read_folder(const std::string& folder, const std::string& prefix) {
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  if (!dir)
+    return;
+  while (const char* name = g_dir_read_name(dir)) {
+    const std::string path = folder + "/" + name;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      read_folder(path, prefix + "/" + name);
+      continue;
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+      g_files[prefix + "/" + name] = g_bytes_new_take(contents, length);
+  }
+  g_dir_close(dir);
+}
+
+const char* content_type(const std::string& path) {
+  if (path.ends_with(".js"))
+    return "text/javascript";
+  if (path.ends_with(".ico"))
+    return "image/vnd.microsoft.icon";
+  return "text/html";
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  const bool icon = std::strcmp(webkit_uri_scheme_request_get_path(request), "/favicon.ico") == 0;
-  const std::string& body = icon ? g_icon : g_page;
-  GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), body.size(), nullptr);
-  webkit_uri_scheme_request_finish(request, stream, body.size(),
-                                   icon ? "image/vnd.microsoft.icon" : "text/html");
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  auto file = g_files.find(path);
+  if (file == g_files.end())
+    file = g_files.find(path = "/index.html");
+  if (file == g_files.end())
+    return;
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(file->second);
+  webkit_uri_scheme_request_finish(
+      request, stream, static_cast<gint64>(g_bytes_get_size(file->second)), content_type(path));
   g_object_unref(stream);
 }
 
@@ -44,15 +67,15 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3)
+  if (argc != 2)
     return 2;
-  g_page = read_file(argv[1]);
-  g_icon = read_file(argv[2]);
+  read_folder(argv[1], "");
   gtk_init(nullptr, nullptr);
 
   const bool automation = g_strcmp0(g_getenv("SHELL_WEBVIEW_AUTOMATION"), "true") == 0;
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);
+  bench::install_loop_probe(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), nullptr);

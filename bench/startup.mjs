@@ -1,70 +1,66 @@
-// Start-up time (process start to the start page's load event, as WebDriver's new-session
-// request reports it) and summed memory (PSS of the program and its WebKit processes one
-// second after load), for the shell and for a bare WebKitGTK program serving the same page.
-// Usage (under Xvfb): node startup.mjs <shell binary> <bare binary> <page folder> [runs]
+// Start-up time (process start to the start page's load event) and summed memory (PSS of the
+// program and its WebKit processes one second after load), for the shipped shell and for the
+// bare WebKitGTK program serving the same folder, launched in turn.
 
-import { readdirSync, readFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Shell } from '../tests/window/harness.mjs';
+import { findShellPid, Shell } from '../tests/window/harness.mjs';
+import { median, pairedRatio, treePssMiB } from './common.mjs';
 
-const [shellBinary, bareBinary, pageFolder, runsText = '10'] = process.argv.slice(2);
-const runs = Number(runsText);
-
-function children(pid) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === pid) found.push(Number(entry));
-    } catch {}
-  }
-  return found;
+// The driver starts the program through this script, which notes the time first; the exec
+// keeps the process id and the program's own command line.
+function starter(folder) {
+  const mark = join(folder, 'started');
+  const script = join(folder, 'start.sh');
+  writeFileSync(script, `#!/bin/sh\ndate +%s%N > '${mark}'\nexec "$@"\n`);
+  chmodSync(script, 0o755);
+  return { script, mark };
 }
 
-function pssKiB(pid) {
-  let total = 0;
-  const pending = [pid];
-  while (pending.length) {
-    const next = pending.pop();
-    try {
-      const rollup = readFileSync(`/proc/${next}/smaps_rollup`, 'utf8');
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
-    } catch {}
-    pending.push(...children(next));
-  }
-  return total;
+async function launchOnce(program, args, start) {
+  const shell = await Shell.launch({ program: start.script, args: [program, ...args] });
+  shell.pid = findShellPid(shell.dataHome, program);
+  const loaded = await shell.execute(
+    "const nav = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + nav.loadEventEnd;");
+  const startedMs = Number(readFileSync(start.mark, 'utf8').trim()) / 1e6;
+  await sleep(1000);
+  const memory = treePssMiB(shell.pid);
+  await shell.close();
+  return { time: loaded - startedMs, memory };
 }
 
-async function measure(program, args) {
-  const times = [];
-  const memory = [];
+export async function startupFigures({ shellBinary, bareBinary, pageFolder, runs }) {
+  const start = starter(mkdtempSync(join(tmpdir(), 'tarnivo-bench-start-')));
+  const shell = { time: [], memory: [] };
+  const bare = { time: [], memory: [] };
   for (let i = 0; i < runs; ++i) {
-    const started = performance.now();
-    const shell = await Shell.launch({ program, args });
-    times.push(performance.now() - started);
-    await sleep(1000);
-    memory.push(pssKiB(shell.pid) / 1024);
-    await shell.close();
+    for (const [into, program, args] of [[bare, bareBinary, [pageFolder]], [shell, shellBinary, []]]) {
+      const run = await launchOnce(program, args, start);
+      into.time.push(run.time);
+      into.memory.push(run.memory);
+    }
   }
-  return { times, memory };
+  return [
+    {
+      figure: 'start-up: process start to load event',
+      shell: `${median(shell.time).toFixed(0)} ms`,
+      bare: `${median(bare.time).toFixed(0)} ms`,
+      ratio: pairedRatio(shell.time, bare.time),
+      goal: '≤ 1.05×',
+      met: pairedRatio(shell.time, bare.time).ratio <= 1.05,
+      samples: `${runs} launches each, alternating`,
+    },
+    {
+      figure: 'memory 1 s after load (PSS, all processes)',
+      shell: `${median(shell.memory).toFixed(1)} MiB`,
+      bare: `${median(bare.memory).toFixed(1)} MiB`,
+      difference: `${(median(shell.memory) - median(bare.memory)) >= 0 ? '+' : ''}${(median(shell.memory) - median(bare.memory)).toFixed(1)} MiB`,
+      goal: '≤ +2 MiB',
+      met: median(shell.memory) - median(bare.memory) <= 2,
+      samples: `${runs} launches each, alternating`,
+    },
+  ];
 }
-
-function summary(values, unit) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return `min ${sorted[0].toFixed(1)} / median ${median.toFixed(1)} / max ${sorted.at(-1).toFixed(1)} ${unit}`;
-}
-
-const bare = await measure(bareBinary, [join(pageFolder, 'index.html'), join(pageFolder, 'favicon.ico')]);
-const shell = await measure(shellBinary, []);
-for (const [name, result] of [['bare WebKitGTK', bare], ['tarnivo', shell]]) {
-  console.log(`${name.padEnd(15)} start to load: ${summary(result.times, 'ms')}`);
-  console.log(`${''.padEnd(15)} PSS after 1 s: ${summary(result.memory, 'MiB')}`);
-}
-const ratio = (a, b) => ((a / b - 1) * 100).toFixed(1);
-const med = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-console.log(`tarnivo vs bare: start ${ratio(med(shell.times), med(bare.times))} %, memory ${ratio(med(shell.memory), med(bare.memory))} %`);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,12 +17,23 @@ namespace shell {
 // keeps a damaged table from making one request claim unbounded memory.
 inline constexpr std::size_t kMaxEmbeddedFileSize = std::size_t{256} << 20;
 
+// What the build found in a file's decoded bytes, so that it can be typed and served without
+// decoding it first.
+struct ByteTraits {
+  bool valid_utf8 = false;
+  // The type the content sniffer gives for the bytes; empty when no signature matches.
+  std::string_view sniffed_type;
+};
+
 struct EmbeddedAsset {
   std::string_view key;
   std::span<const std::uint8_t> brotli;
-  // The decoded length as the build measured it; only a hint for sizing the output buffer,
-  // the stream itself stays the authority.
+  // The decoded length as the build measured it. A file decoded whole trusts it only as a
+  // hint for sizing its buffer; a streamed file announces it as its length, and its stream
+  // must then yield exactly that many bytes or the transfer fails.
   std::size_t decoded_size = 0;
+  // Tables the embedder writes carry them; a file without them is always decoded whole.
+  std::optional<ByteTraits> traits;
 };
 
 struct AssetTable {

@@ -7,8 +7,18 @@
 #include "opener/opener.h"
 #include "webview/origin.h"
 #include "webview/page_request.h"
+#include "webview/read_ahead_body.h"
 
 namespace shell {
+namespace {
+
+// A streamed file is decoded up to 2 MiB ahead of WebKit, which reads 8 KiB at a time: a
+// little more than the decoder's window (1 MiB), which it fills in one go before handing out
+// any of it, so that WebKit seldom waits for the next window.
+constexpr std::size_t kReadAheadBlock = 512 * 1024;
+constexpr std::size_t kReadAheadBlocks = 4;
+
+}  // namespace
 
 ShellApp::ShellApp(AppDescription description, Context context, Executor& executor)
     : m_context(std::move(context)),
@@ -53,11 +63,22 @@ void ShellApp::handle_scheme_request(std::string_view scheme, SchemeRequest requ
     m_bridge.handle_bridge_request(std::move(request), webview, std::move(reply));
     return;
   }
-  // Decoding a file can take tens of milliseconds for the page bundle: keep it off the UI
-  // thread. The table is immutable and each request owns its buffer. Page requests carry no
-  // body the shell wants, so it is never read.
+  // Small files cost less to decode than a trip to a worker, and large ones decode while
+  // WebKit reads them: both are answered at once. A large file that has to be decoded whole
+  // first (a page whose bytes are not valid UTF-8) would hold the UI thread, so it is decoded
+  // on a worker. The table is immutable and each request owns its buffer or stream. Page
+  // requests carry no body the shell wants, so it is never read.
+  if (page_request_is_quick(m_context.assets, request.url, kStreamLargeFiles)) {
+    SchemeReply page = serve_page_request(m_context.assets, request.url, kStreamLargeFiles);
+    // A worker decodes ahead of WebKit's reads, which then only copy bytes on the UI thread.
+    if (page.body_stream)
+      page.body_stream = std::make_shared<ReadAheadBody>(std::move(page.body_stream),
+                                                         kReadAheadBlock, kReadAheadBlocks);
+    reply(std::move(page));
+    return;
+  }
   spawn_task([this, url = std::move(request.url), reply = std::move(reply)] {
-    reply(serve_page_request(m_context.assets, url));
+    reply(serve_page_request(m_context.assets, url, kStreamLargeFiles));
   });
 }
 

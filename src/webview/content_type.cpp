@@ -286,11 +286,15 @@ std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t>
 }
 
 std::string_view choose_content_type(std::string_view path, std::span<const std::uint8_t> bytes) {
-  if (!path.ends_with(".svg")) {
-    const auto sniffed = sniff_content_type(bytes);
-    if (sniffed && *sniffed != "text/plain")
-      return *sniffed;
-  }
+  // Sniffing is skipped where its answer would not count.
+  return choose_content_type(path,
+                             path.ends_with(".svg") ? std::nullopt : sniff_content_type(bytes));
+}
+
+std::string_view choose_content_type(std::string_view path,
+                                     std::optional<std::string_view> sniffed) {
+  if (!path.ends_with(".svg") && sniffed && *sniffed != "text/plain")
+    return *sniffed;
   const std::size_t dot = path.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
   for (const Extension& entry : kExtensions)

@@ -17,4 +17,9 @@ std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t>
 // than "text/plain" wins; otherwise the extension table, with "text/html" for anything else.
 std::string_view choose_content_type(std::string_view path, std::span<const std::uint8_t> bytes);
 
+// The same choice for a file whose bytes were sniffed before (at build time): `sniffed` is what
+// sniff_content_type gave for them.
+std::string_view choose_content_type(std::string_view path,
+                                     std::optional<std::string_view> sniffed);
+
 }  // namespace shell

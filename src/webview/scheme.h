@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -64,15 +65,35 @@ struct SchemeRequest {
   std::shared_ptr<RequestBody> body_source;
 };
 
+// A reply body made while the platform reads it, so that no whole copy of it is held. The
+// platform announces its size before reading and reads it on one thread at a time.
+class BodyStream {
+ public:
+  virtual ~BodyStream() = default;
+  // The exact number of bytes the body has.
+  virtual std::uint64_t size() const = 0;
+  // Writes the next bytes to the start of `out` and gives their count, which is 0 only when
+  // `out` is empty or every byte has been given. An error ends the body: the platform fails
+  // the load rather than deliver fewer or more bytes than announced.
+  virtual Result<std::size_t> read(std::span<std::uint8_t> out) = 0;
+
+  using ReadDone = std::function<void(Result<std::size_t>)>;
+  // The same read, its outcome handed to `done`: at once, or later from another thread, with
+  // `out` kept valid and no other read made until then. Reads at once unless overridden.
+  virtual void read_async(std::span<std::uint8_t> out, ReadDone done) { done(read(out)); }
+};
+
 struct SchemeReply {
   int status = 200;
   Headers headers;
   Bytes body;
+  // When set, the body comes from here and `body` stays empty.
+  std::shared_ptr<BodyStream> body_stream;
 
   // No reply at all: the request ends as a failed load, and the page's fetch rejects with a
   // network error, seeing no status, header or body. Its status is 0, as for the network
   // errors of fetch.
-  static SchemeReply network_error() { return SchemeReply{0, {}, {}}; }
+  static SchemeReply network_error() { return SchemeReply{0, {}, {}, {}}; }
   bool is_network_error() const { return status == 0; }
 };
 

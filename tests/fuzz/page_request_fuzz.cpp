@@ -20,11 +20,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // refusal of other addresses.
   const std::string address =
       size % 2 ? std::string(shell::kPageOrigin) + std::string(input) : std::string(input);
-  const shell::SchemeReply reply = shell::serve_page_request(table, address);
+  // Every other input streams whatever file it finds, and the stream is read to its end.
+  const shell::Streaming streaming = size % 4 < 2 ? shell::Streaming{} : shell::Streaming{0, 0};
+  const shell::SchemeReply reply = shell::serve_page_request(table, address, streaming);
   const bool served = reply.status == 200 && reply.headers.entries().size() == 2;
-  const bool refused =
-      reply.status == 404 && reply.headers.entries().size() == 1 && reply.body.empty();
+  const bool refused = reply.status == 404 && reply.headers.entries().size() == 1 &&
+                       reply.body.empty() && !reply.body_stream;
   if (shell::is_page_address(address) ? !served : !refused)
     std::abort();
+  if (reply.body_stream) {
+    std::uint8_t chunk[7];
+    std::uint64_t read = 0;
+    for (;;) {
+      auto got = reply.body_stream->read(chunk);
+      if (!got)
+        std::abort();  // the fixture's streams are sound
+      if (*got == 0)
+        break;
+      read += *got;
+    }
+    if (read != reply.body_stream->size())
+      std::abort();
+  }
   return 0;
 }

@@ -5,8 +5,8 @@
 // "<prefix>_blob.cpp" (pulls the blob into the object file with .incbin, so the compiler never
 // sees the bytes) and "<prefix>_table.cpp" (the perfect-hash table, the stored script digests
 // and `shell::<function name>()`). Outputs are rewritten only when their content changes, and
-// compressed streams are kept in "<prefix>.cache/" by content digest, so touching one file
-// recompresses one file.
+// compressed streams are kept in "<prefix>.cache/" by content digest (and the window they were
+// made with), so touching one file recompresses one file.
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -27,8 +27,10 @@
 #include <vector>
 
 #include "lib/result.h"
+#include "lib/text.h"
 #include "perfect_hash.h"
 #include "webview/asset_key.h"
+#include "webview/content_type.h"
 
 namespace fs = std::filesystem;
 
@@ -169,14 +171,21 @@ std::string to_base64(std::string_view bytes) {
   return out;
 }
 
+// A Brotli decoder hands out nothing until its window is full or the stream ends, so a file
+// is served while it decodes only one window at a time, and its first byte waits for the first
+// window. A 1 MiB window keeps that wait to a few milliseconds and costs about 3 % of size on
+// script bundles against the largest window (16 MiB), with which the page bundle would decode
+// whole before its first byte.
+constexpr int kWindowBits = 20;
+
 Result<Bytes> compress(const Bytes& content) {
   std::size_t size = BrotliEncoderMaxCompressedSize(content.size());
   if (size == 0)
     size = content.size() + 1024;
   Bytes out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
-                             content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                             &size, reinterpret_cast<std::uint8_t*>(out.data())))
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC, content.size(),
+                             reinterpret_cast<const std::uint8_t*>(content.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data())))
     return Error{"compression failed"};
   out.resize(size);
   return out;
@@ -202,6 +211,11 @@ bool decodes_to(const Bytes& stream, const Bytes& content) {
          produced == content.size() && std::equal(content.begin(), content.end(), out.begin());
 }
 
+// The cached stream of a content, named by its digest and by how it was compressed.
+fs::path cache_name(const Stream& stream) {
+  return stream.digest_hex + "-w" + std::to_string(kWindowBits) + ".br";
+}
+
 // Quality 11 is slow on large bundles, so streams are reused from the cache by content digest
 // and the rest are compressed on all cores.
 Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
@@ -212,7 +226,7 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
   auto work = [&] {
     for (std::size_t i = next++; i < streams.size(); i = next++) {
       Stream& stream = streams[i];
-      const fs::path cached = cache / (stream.digest_hex + ".br");
+      const fs::path cached = cache / cache_name(stream);
       if (auto hit = read_file(cached); hit && decodes_to(*hit, *stream.content)) {
         stream.compressed = std::move(*hit);
         continue;
@@ -251,11 +265,15 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
   // Streams no longer in the folder would pile up across edits.
   std::set<std::string> wanted;
   for (const auto& stream : streams)
-    wanted.insert(stream.digest_hex + ".br");
+    wanted.insert(cache_name(stream).string());
   for (const auto& entry : fs::directory_iterator(cache, ec))
     if (!wanted.count(entry.path().filename().string()))
       fs::remove(entry.path(), ec);
   return {};
+}
+
+std::span<const std::uint8_t> as_bytes(const Bytes& content) {
+  return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
 }
 
 std::string cpp_literal(std::string_view bytes) {
@@ -348,7 +366,9 @@ std::string table_source(const std::string& function, const std::string& symbol,
     const Stream& stream = streams[file->stream];
     out << "    {std::string_view(" << cpp_literal(file->key) << ", " << file->key.size() << "), {"
         << symbol << " + " << stream.offset << ", " << stream.compressed.size() << "}, "
-        << file->content.size() << "},\n";
+        << file->content.size() << ", ByteTraits{"
+        << (is_valid_utf8(file->content) ? "true" : "false") << ", "
+        << cpp_literal(sniff_content_type(as_bytes(file->content)).value_or("")) << "}},\n";
   }
   out << "};\n\n"
          "const EmbeddedAsset* find_asset(std::string_view key) {\n"

@@ -15,6 +15,7 @@
 #include "lib/fatal.h"
 #include "lib/leak_check.h"
 #include "lib/quit_signals.h"
+#include "webview/gtk/body_input_stream.h"
 #include "webview/gtk/download.h"
 #include "webview/gtk/drop.h"
 #include "webview/gtk/gobject_ptr.h"
@@ -22,6 +23,7 @@
 #include "webview/gtk/posted_text.h"
 #include "webview/gtk/request_body.h"
 #include "webview/gtk/shortcuts.h"
+#include "webview/gtk/web_context_extension.h"
 #include "webview/gtk/window_control.h"
 #include "webview/host.h"
 #include "webview/origin.h"
@@ -90,6 +92,7 @@ struct Application {
 };
 
 Application g_app;
+WebContextExtension g_web_context_extension = nullptr;
 
 [[noreturn]] void end_process() {
   std::fflush(stdout);
@@ -106,15 +109,9 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
     g_error_free(error);
     return;
   }
-  // The stream takes the body over without a copy: the page bundle alone is megabytes.
-  const auto size = static_cast<gint64>(reply.body.size());
-  auto* body = new Bytes(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  ReplyBody body = take_reply_body(reply);
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), size));
+      webkit_uri_scheme_response_new(body.stream.get(), body.size));
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -280,6 +277,9 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
 
   take_over_downloads(app.web_context);
 
+  if (g_web_context_extension)
+    g_web_context_extension(app.web_context);
+
   if (app.automation) {
     webkit_web_context_set_automation_allowed(app.web_context, TRUE);
     g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
@@ -398,6 +398,11 @@ gboolean on_quit_signal(gpointer) noexcept {
 }
 
 }  // namespace
+
+void set_web_context_extension(WebContextExtension extension) {
+  g_web_context_extension = extension;
+}
+
 }  // namespace gtk
 
 Result<void> run_application(const Context& context, WebviewHost& host) {

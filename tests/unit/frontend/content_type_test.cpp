@@ -86,8 +86,11 @@ TEST(ChooseContentTypeTest, FallsBackToTheExtensionTable) {
       {"logo.svg", png, "image/svg+xml"},
       {"page.svg", "<html>", "image/svg+xml"},
   };
-  for (const auto& [path, bytes, type] : cases)
+  for (const auto& [path, bytes, type] : cases) {
     EXPECT_EQ(choose_content_type(path, bytes_of(bytes)), type) << path;
+    // The same choice from a type sniffed beforehand, as the build records it.
+    EXPECT_EQ(choose_content_type(path, sniff_content_type(bytes_of(bytes))), type) << path;
+  }
 }
 
 }  // namespace

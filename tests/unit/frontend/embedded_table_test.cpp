@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "context/asset_table.h"
 #include "webview/page_request.h"
@@ -29,6 +30,23 @@ TEST(EmbeddedTableTest, FindsEveryKeyExactlyAndNothingElse) {
   for (const char* key : {"", "/", "index.html", "/Index.html", "/index.htm", "/index.html ",
                           "/teachers", "/teachers/", "/(tabs)/index.html\n"})
     EXPECT_EQ(table.find(key), nullptr) << key;
+}
+
+TEST(EmbeddedTableTest, DescribesEachFilesBytesAsTheServingNeedsThem) {
+  const AssetTable table = fixture_asset_table();
+  const std::tuple<const char*, bool, const char*> cases[] = {
+      {"/index.html", true, "text/html"},
+      {"/broken.html", false, "text/html"},
+      {"/_expo/static/js/web/entry.js", true, ""},
+      {"/assets/images/cover.jpg", false, "image/jpeg"},
+      {"/assets/fonts/Vazir.ttf", false, "application/font-sfnt"},
+  };
+  for (const auto& [key, valid_utf8, sniffed] : cases) {
+    const EmbeddedAsset* asset = table.find(key);
+    ASSERT_TRUE(asset && asset->traits) << key;
+    EXPECT_EQ(asset->traits->valid_utf8, valid_utf8) << key;
+    EXPECT_EQ(asset->traits->sniffed_type, sniffed) << key;
+  }
 }
 
 TEST(EmbeddedTableTest, StoresIdenticalFilesOnce) {

@@ -1,6 +1,5 @@
 #include "webview/page_request.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "unit/frontend/body_reading.h"
+#include "unit/frontend/handmade_table.h"
 #include "webview/origin.h"
 
 namespace shell {
@@ -185,25 +186,11 @@ TEST(ServePageRequestTest, AnswersAssetNotFoundOnlyWithoutAStartPage) {
 
 // A table with one good start page and streams that are broken in the ways a bad build
 // could break them.
-std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
-
-const std::string kStart = compress("<!DOCTYPE html><p>start</p>");
-const std::string kGood = compress(std::string(100000, 'x'));
+const std::string kStart = brotli_stream("<!DOCTYPE html><p>start</p>");
+const std::string kGood = brotli_stream(std::string(100000, 'x'));
 const std::string kCut = kGood.substr(0, kGood.size() / 2);
 const std::string kTrailing = kGood + "junk";
 const std::string kGarbage = "\xff\xff\xff\xff not brotli";
-
-std::span<const std::uint8_t> span_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
   static const EmbeddedAsset assets[] = {
@@ -216,10 +203,7 @@ const EmbeddedAsset* find_in_handmade_table(std::string_view key) {
       {"/huge-hint.txt", span_of(kGood), SIZE_MAX},
       {"/half-huge-hint.txt", span_of(kGood), SIZE_MAX / 2 + 1},
   };
-  for (const auto& asset : assets)
-    if (asset.key == key)
-      return &asset;
-  return nullptr;
+  return find_in(assets, key);
 }
 
 TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
@@ -240,7 +224,7 @@ TEST(LookupEmbeddedFileTest, TreatsStreamsThatFailToDecodeAsAbsent) {
 }
 
 TEST(DecodeEmbeddedStreamTest, NeverDecodesPastTheLimit) {
-  const std::string empty = compress("");
+  const std::string empty = brotli_stream("");
   struct Limited {
     const std::string* stream;
     std::size_t hint;
@@ -280,6 +264,127 @@ TEST(ServePageRequestTest, AnswersManyRequestsAtOnceWithoutSharedState) {
     thread.join();
   for (const auto& one : bodies)
     EXPECT_EQ(one, bodies[0]);
+}
+
+// Every file of the fixture export, and routes that reach files by another path.
+const std::vector<std::string> kFixtureAddresses = {"/(tabs)/courses.html",
+                                                    "/(tabs)/index.html",
+                                                    "/_expo/.routes.json",
+                                                    "/_expo/static/js/web/entry.js",
+                                                    "/account/tickets/index.html",
+                                                    "/assets/ecu.glb",
+                                                    "/assets/fonts/Vazir.ttf",
+                                                    "/assets/icon.svg",
+                                                    "/assets/images/banner.webp",
+                                                    "/assets/images/cover.jpg",
+                                                    kIllustration,
+                                                    "/assets/images/\u0646\u0642\u0634\u0647.png",
+                                                    "/broken.html",
+                                                    "/course/[id].html",
+                                                    "/courses.html",
+                                                    "/favicon.ico",
+                                                    "/index.html",
+                                                    "/teachers/index.html",
+                                                    "",
+                                                    "/courses",
+                                                    "/teachers",
+                                                    "/course/42",
+                                                    "/nothing.svg"};
+
+TEST(StreamedPageRequestTest, StreamsTheBytesAndHeadersOfAWholeDecodeForEveryFile) {
+  const AssetTable table = fixture_asset_table();
+  const Streaming everything{0, 0};
+  for (const std::string& address : kFixtureAddresses) {
+    const SchemeReply whole = serve_page_request(table, page(address));
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8192}}) {
+      const SchemeReply streamed = serve_page_request(table, page(address), everything);
+      EXPECT_EQ(streamed.status, whole.status) << address;
+      EXPECT_EQ(streamed.headers.entries(), whole.headers.entries()) << address;
+      if (address == "/broken.html") {
+        // Replacing its broken sequences changes its length, which a stream announces first.
+        EXPECT_FALSE(streamed.body_stream);
+        EXPECT_EQ(streamed.body, whole.body);
+        continue;
+      }
+      ASSERT_TRUE(streamed.body_stream) << address;
+      EXPECT_TRUE(streamed.body.empty()) << address;
+      EXPECT_EQ(streamed.body_stream->size(), whole.body.size()) << address;
+      const DrainedBody body = drain(*streamed.body_stream, piece);
+      EXPECT_FALSE(body.error) << address;
+      EXPECT_EQ(body.bytes, text_of(whole.body)) << address << ", pieces of " << piece;
+    }
+  }
+}
+
+// A hand-made table of large files, described as the embedder describes them or not.
+const std::string kLargeText(1536 * 1024, 'x');
+const std::string kLargeStream = brotli_stream(kLargeText);
+const std::string kLargeBrokenPage = "<!DOCTYPE html>\xff" + std::string(1536 * 1024, ' ');
+const std::string kLargeBrokenPageStream = brotli_stream(kLargeBrokenPage);
+const std::string kLargeCut = kLargeStream.substr(0, kLargeStream.size() / 2);
+
+const EmbeddedAsset* find_in_large_table(std::string_view key) {
+  static const EmbeddedAsset assets[] = {
+      {"/index.html", span_of(kStart), 27, ByteTraits{true, "text/html"}},
+      {"/large.js", span_of(kLargeStream), kLargeText.size(), ByteTraits{true, {}}},
+      {"/large-png.js", span_of(kLargeStream), kLargeText.size(), ByteTraits{true, "image/png"}},
+      {"/large-png.svg", span_of(kLargeStream), kLargeText.size(), ByteTraits{true, "image/png"}},
+      {"/large.html", span_of(kLargeStream), kLargeText.size(), ByteTraits{true, {}}},
+      {"/undescribed.js", span_of(kLargeStream), kLargeText.size(), std::nullopt},
+      {"/broken.html", span_of(kLargeBrokenPageStream), kLargeBrokenPage.size(),
+       ByteTraits{false, "text/html"}},
+      {"/cut.js", span_of(kLargeCut), kLargeText.size(), ByteTraits{true, {}}},
+      {"/huge-size.js", span_of(kLargeStream), kMaxEmbeddedFileSize + 1, ByteTraits{true, {}}},
+  };
+  return find_in(assets, key);
+}
+
+TEST(StreamedPageRequestTest, StreamsOnlyLargeFilesWhoseLengthTheBuildVouchesFor) {
+  const AssetTable table{find_in_large_table, {}, {}};
+  struct Expected {
+    std::string address;
+    bool streamed;
+    bool quick;
+    std::string content_type;
+  };
+  const Expected cases[] = {
+      {"/index.html", false, true, "text/html"},  // small
+      {"/large.js", true, true, "text/javascript"},
+      {"/large-png.js", true, true, "image/png"},  // the type the build sniffed
+      {"/large-png.svg", true, true, "image/svg+xml"},
+      {"/large", true, true, "text/html"},
+      {"/undescribed.js", false, false, "text/javascript"},
+      {"/broken.html", false, false, "text/html"},
+      // A size no sound table gives is not announced; the whole decode goes by the stream.
+      {"/huge-size.js", false, false, "text/javascript"},
+      {"/nothing", false, true, "text/html"},
+  };
+  for (const Expected& c : cases) {
+    const SchemeReply reply = serve_page_request(table, page(c.address), kStreamLargeFiles);
+    EXPECT_EQ(reply.status, 200) << c.address;
+    EXPECT_EQ(static_cast<bool>(reply.body_stream), c.streamed) << c.address;
+    EXPECT_EQ(reply.headers.get("Content-Type"), c.content_type) << c.address;
+    EXPECT_EQ(page_request_is_quick(table, page(c.address), kStreamLargeFiles), c.quick)
+        << c.address;
+  }
+  // Without streaming nothing streams, and every file is decoded whole as before.
+  EXPECT_FALSE(serve_page_request(table, page("/large.js")).body_stream);
+  EXPECT_EQ(serve_page_request(table, page("/large.js")).body.size(), kLargeText.size());
+  EXPECT_EQ(text_of(serve_page_request(table, page("/broken.html"), kStreamLargeFiles).body),
+            utf8_lossy(kLargeBrokenPage));
+}
+
+TEST(StreamedPageRequestTest, ADamagedStreamFailsItsTransferInsteadOfFallingBack) {
+  const AssetTable table{find_in_large_table, {}, {}};
+  const SchemeReply reply = serve_page_request(table, page("/cut.js"), kStreamLargeFiles);
+  ASSERT_TRUE(reply.body_stream);
+  EXPECT_EQ(reply.body_stream->size(), kLargeText.size());
+  const DrainedBody body = drain(*reply.body_stream, 8192);
+  EXPECT_TRUE(body.error);
+  EXPECT_LT(body.bytes.size(), kLargeText.size());
+  // Decoded whole, the same file is absent and the start page answers.
+  EXPECT_EQ(text_of(serve_page_request(table, page("/cut.js")).body),
+            "<!DOCTYPE html><p>start</p>");
 }
 
 TEST(RequestPathTextTest, DecodesPercentEscapesAndReplacesBrokenUtf8) {

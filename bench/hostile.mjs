@@ -1,0 +1,120 @@
+// What a busy page costs the top page's calls: greet invokes run back to back while a frame of
+// another origin (a loopback server) posts two 60 MiB messages without the invoke key, and
+// while ten opens of web addresses run (a recorder stands in as the default browser), beside
+// the same invokes on a quiet page in the same run.
+
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+
+import { freshDataHome } from '../tests/window/harness.mjs';
+import { inPageChecked, launch, median } from './common.mjs';
+
+// A default browser that only writes down what it was given, as the opener tests use.
+function recorderEnvironment() {
+  const home = freshDataHome();
+  mkdirSync(join(home, 'applications'), { recursive: true });
+  mkdirSync(join(home, 'config'), { recursive: true });
+  const script = join(home, 'recorder.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(home, 'opened.txt')}'\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(join(home, 'applications', 'recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`);
+  writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=recorder.desktop\n');
+  return { dataHome: home, env: { XDG_CONFIG_HOME: join(home, 'config') } };
+}
+
+// The frame builds one message of 60 MiB without the key and posts it twice.
+const kPostingFrame = `<!DOCTYPE html><script>
+  const text = JSON.stringify({ cmd: 'greet', callback: 1, error: 2, options: {},
+    payload: { name: 'x'.repeat(60 * 1024 * 1024 - 256) }, __SHELL_INVOKE_KEY__: 'not-the-key-0000000' });
+  parent.postMessage('posting', '*');
+  window.webkit.messageHandlers.ipc.postMessage(text);
+  window.webkit.messageHandlers.ipc.postMessage(text);
+  parent.postMessage('posted', '*');
+</script>`;
+
+// Once the disturbance is under way (the frame has posted, or the ten opens have been sent),
+// greets run back to back until three seconds after it has ended (every open has answered; the
+// frame's messages may still be in hand then). The first of them is the figure; the longest and
+// the probe's longest stretch of the UI thread tell how long the window stood still.
+const kMeasure = `
+  const greet = () => __SHELL_INTERNALS__.invoke('greet', { name: 'x' });
+  const held = async () => (await (await fetch('probe://localhost/held')).json()).longest_us / 1000;
+  const underLoad = async (start) => {
+    await held();
+    let endedAt = null;
+    await start(() => { endedAt = performance.now(); });
+    const times = [];
+    while (endedAt === null || performance.now() - endedAt < 3000) {
+      const t = performance.now();
+      await greet();
+      times.push(performance.now() - t);
+    }
+    return { first: times[0], longest: Math.max(...times), count: times.length, held: await held() };
+  };
+  const quiet = async () => {
+    for (let i = 0; i < 50; ++i) await greet();
+    const start = performance.now();
+    for (let i = 0; i < 500; ++i) await greet();
+    return (performance.now() - start) / 500;
+  };
+`;
+
+export async function hostileFigures({ benchBinary, rounds }) {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end(kPostingFrame);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const frameUrl = `http://127.0.0.1:${server.address().port}/post.html`;
+  const shell = await launch({ program: benchBinary, ...recorderEnvironment() });
+  try {
+    const quiet = [];
+    const frame = [];
+    const opens = [];
+    for (let round = 0; round < rounds; ++round) {
+      quiet.push(await inPageChecked(shell, `${kMeasure} return await quiet();`));
+      frame.push(await inPageChecked(shell, `${kMeasure}
+        const result = await underLoad((ended) => new Promise((posted) => {
+          window.addEventListener('message', (event) => {
+            if (event.data !== 'posted') return;
+            ended();
+            posted();
+          });
+          const iframe = document.createElement('iframe');
+          iframe.id = 'poster';
+          iframe.src = arguments[0];
+          document.body.append(iframe);
+        }));
+        document.getElementById('poster').remove();
+        return result;`, frameUrl));
+      quiet.push(await inPageChecked(shell, `${kMeasure} return await quiet();`));
+      opens.push(await inPageChecked(shell, `${kMeasure}
+        return await underLoad(async (ended) => {
+          const calls = [];
+          for (let i = 0; i < 10; ++i)
+            calls.push(__SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.test/bench-' + i }));
+          Promise.allSettled(calls).then(ended);
+        });`));
+    }
+    const quietMean = median(quiet);
+    const first = (runs) => median(runs.map((r) => r.first));
+    const row = (figure, runs) => ({
+      figure,
+      shell: `${first(runs).toFixed(1)} ms (longest ${Math.max(...runs.map((r) => r.longest)).toFixed(0)} ms)`,
+      bare: `${quietMean.toFixed(2)} ms (quiet page)`,
+      ratio: { ratio: first(runs) / quietMean },
+      goal: 'UI thread held ≤ 16 ms',
+      met: Math.max(...runs.map((r) => r.held)) <= 16,
+      samples: `${rounds} runs of ${median(runs.map((r) => r.count)).toFixed(0)} greets; quiet: ${rounds * 2} × 500; UI thread held up to ${Math.max(...runs.map((r) => r.held)).toFixed(0)} ms`,
+    });
+    return [
+      row('greet while a keyless frame posts two 60 MiB messages', frame),
+      row('greet while ten opens run (open_url, recorder as browser)', opens),
+    ];
+  } finally {
+    await shell.close();
+    server.close();
+  }
+}
