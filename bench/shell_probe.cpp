@@ -10,8 +10,8 @@
 
 #include <cstring>
 
+#include "gtk/web_context_extension.h"
 #include "loop_probe.h"
-#include "webview/gtk/web_context_extension.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "lib/fatal.h"
-#include "lib/quit_signals.h"
+#include "base/fatal.h"
+#include "base/quit_signals.h"
 #include "lib/startup.h"
 
 int main() {

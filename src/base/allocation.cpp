@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "lib/checked_alloc.h"
+#include "base/checked_alloc.h"
 
 namespace {
 

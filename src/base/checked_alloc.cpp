@@ -1,9 +1,9 @@
-#include "lib/checked_alloc.h"
+#include "base/checked_alloc.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "lib/executor.h"
+#include "base/executor.h"
 
 #include <utility>
 

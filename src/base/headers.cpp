@@ -1,4 +1,4 @@
-#include "webview/scheme.h"
+#include "base/headers.h"
 
 #include <algorithm>
 

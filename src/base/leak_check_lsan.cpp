@@ -1,6 +1,6 @@
 #include <sanitizer/lsan_interface.h>
 
-#include "lib/leak_check.h"
+#include "base/leak_check.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "lib/leak_check.h"
+#include "base/leak_check.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 
 #include <algorithm>
 #include <asio/post.hpp>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 namespace shell {
 namespace {

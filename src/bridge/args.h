@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/command.h"
-#include "lib/result.h"
 
 namespace shell {
 

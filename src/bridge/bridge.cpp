@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/origin.h"
 #include "bridge/request_url.h"
-#include "webview/origin.h"
 #include "webview/webview.h"
 
 namespace shell {

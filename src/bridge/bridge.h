@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/executor.h"
 #include "bridge/channel.h"
 #include "bridge/command.h"
 #include "bridge/json_text.h"
 #include "context/permissions/resolved_set.h"
-#include "lib/executor.h"
 #include "webview/scheme.h"
 
 namespace shell {

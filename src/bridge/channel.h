@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/result.h"
 #include "bridge/command.h"
-#include "lib/result.h"
 
 namespace shell {
 

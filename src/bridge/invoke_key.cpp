@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 namespace shell {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "lib/text.h"
-#include "webview/origin.h"
+#include "base/origin.h"
+#include "base/text.h"
 
 namespace shell {
 namespace {

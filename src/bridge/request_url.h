@@ -21,7 +21,7 @@ struct OriginUrl {
 std::optional<OriginUrl> parse_origin_url(std::string_view text);
 
 // True for the shell's own pages: the platform's page origin, whatever the path. On this
-// platform no http or https origin is local (see webview/origin.h).
+// platform no http or https origin is local (see base/origin.h).
 bool is_local_origin(const OriginUrl& origin);
 
 // Percent-decodes `text`; a "%" that does not begin two hex digits stays as it is. Byte

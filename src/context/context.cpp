@@ -1,10 +1,10 @@
 #include "context/context.h"
 
-#include "bridge/script_texts.h"
+#include "base/fatal.h"
 #include "context/permissions/permission_data.h"
 #include "context/window_icon.h"
-#include "lib/fatal.h"
-#include "opener/opener_scripts.h"
+#include "scripts/opener_scripts.h"
+#include "scripts/script_texts.h"
 
 namespace shell {
 

@@ -12,21 +12,21 @@
 #include <memory>
 #include <string>
 
-#include "lib/fatal.h"
-#include "lib/leak_check.h"
-#include "lib/quit_signals.h"
-#include "webview/gtk/body_input_stream.h"
-#include "webview/gtk/download.h"
-#include "webview/gtk/drop.h"
-#include "webview/gtk/gobject_ptr.h"
-#include "webview/gtk/main_thread.h"
-#include "webview/gtk/posted_text.h"
-#include "webview/gtk/request_body.h"
-#include "webview/gtk/shortcuts.h"
-#include "webview/gtk/web_context_extension.h"
-#include "webview/gtk/window_control.h"
+#include "base/fatal.h"
+#include "base/leak_check.h"
+#include "base/origin.h"
+#include "base/quit_signals.h"
+#include "gtk/body_input_stream.h"
+#include "gtk/download.h"
+#include "gtk/drop.h"
+#include "gtk/gobject_ptr.h"
+#include "gtk/main_thread.h"
+#include "gtk/posted_text.h"
+#include "gtk/request_body.h"
+#include "gtk/shortcuts.h"
+#include "gtk/web_context_extension.h"
+#include "gtk/window_control.h"
 #include "webview/host.h"
-#include "webview/origin.h"
 
 namespace shell {
 namespace gtk {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "webview/gtk/gobject_ptr.h"
+#include "gtk/gobject_ptr.h"
 #include "webview/scheme.h"
 
 namespace shell::gtk {

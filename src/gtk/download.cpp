@@ -8,7 +8,7 @@
 // whatever it leaves of the reservation is removed only while it is still the empty file made
 // here.
 
-#include "webview/gtk/download.h"
+#include "gtk/download.h"
 
 #include <array>
 #include <cstdio>

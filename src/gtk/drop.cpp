@@ -3,7 +3,7 @@
 // handlers here run before WebKit's class handlers: a boolean signal is kept from WebKit by
 // returning TRUE, a void one by stopping its emission.
 
-#include "webview/gtk/drop.h"
+#include "gtk/drop.h"
 
 #include <string>
 #include <utility>

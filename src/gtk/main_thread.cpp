@@ -1,8 +1,8 @@
-#include "webview/gtk/main_thread.h"
+#include "gtk/main_thread.h"
 
 #include <glib.h>
 
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 #include "webview/host.h"
 
 namespace shell::gtk {

@@ -1,4 +1,4 @@
-#include "webview/gtk/posted_text.h"
+#include "gtk/posted_text.h"
 
 #include <algorithm>
 #include <utility>

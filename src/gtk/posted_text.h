@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "webview/gtk/gobject_ptr.h"
+#include "gtk/gobject_ptr.h"
 
 namespace shell::gtk {
 

@@ -1,12 +1,12 @@
-#include "webview/gtk/request_body.h"
+#include "gtk/request_body.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
-#include "webview/gtk/gobject_ptr.h"
-#include "webview/gtk/main_thread.h"
+#include "gtk/gobject_ptr.h"
+#include "gtk/main_thread.h"
 
 namespace shell::gtk {
 namespace {

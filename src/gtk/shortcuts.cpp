@@ -1,4 +1,4 @@
-#include "webview/gtk/shortcuts.h"
+#include "gtk/shortcuts.h"
 
 #include <string>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "webview/gtk/gobject_ptr.h"
+#include "gtk/gobject_ptr.h"
 
 namespace shell::gtk {
 

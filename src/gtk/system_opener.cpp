@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
+#include "gtk/gobject_ptr.h"
+#include "gtk/main_thread.h"
 #include "opener/target.h"
-#include "webview/gtk/gobject_ptr.h"
-#include "webview/gtk/main_thread.h"
 
 namespace shell::opener {
 namespace {

@@ -1,12 +1,12 @@
 // Window queries answered from GTK and GDK. GDK speaks in application pixels; everything
 // handed out is multiplied by the scale factor of the window or of the monitor concerned.
 
-#include "webview/gtk/window_control.h"
+#include "gtk/window_control.h"
 
 #include <cmath>
 #include <string_view>
 
-#include "webview/gtk/gobject_ptr.h"
+#include "gtk/gobject_ptr.h"
 
 namespace shell::gtk {
 namespace {

@@ -1,11 +1,11 @@
 #include "lib/shell_app.h"
 
-#include "bridge/page_scripts.h"
+#include "base/origin.h"
+#include "base/task_pool.h"
 #include "bridge/plugins/core_plugins.h"
 #include "context/permissions/permission_data.h"
-#include "lib/task_pool.h"
 #include "opener/opener.h"
-#include "webview/origin.h"
+#include "scripts/page_scripts.h"
 #include "webview/page_request.h"
 #include "webview/read_ahead_body.h"
 

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "base/fatal.h"
 #include "bridge/invoke_key.h"
-#include "bridge/page_scripts.h"
 #include "context/context.h"
 #include "lib/app_command.h"
 #include "lib/app_description.h"
-#include "lib/fatal.h"
 #include "lib/shell_app.h"
 #include "opener/opener.h"
 #include "opener/system_opener.h"
+#include "scripts/page_scripts.h"
 
 namespace shell {
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/task_pool.h"
 #include "bridge/args.h"
-#include "lib/task_pool.h"
-#include "opener/opener_scripts.h"
 #include "opener/os_error.h"
 #include "opener/scope_entry.h"
+#include "scripts/opener_scripts.h"
 
 namespace shell::opener {
 namespace {

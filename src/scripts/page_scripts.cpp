@@ -1,11 +1,11 @@
-#include "bridge/page_scripts.h"
+#include "scripts/page_scripts.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
-#include "bridge/script_texts.h"
-#include "webview/origin.h"
+#include "base/origin.h"
+#include "scripts/script_texts.h"
 
 namespace shell {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Page script texts, embedded at build time from the files in scripts/. Templates keep their
+// Page script texts, embedded at build time from the files in bridge/. Templates keep their
 // placeholders; page_scripts.cpp fills them.
 
 #include <string_view>

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "lib/text.h"
+#include "base/text.h"
 
 namespace shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "lib/checked_alloc.h"
+#include "base/checked_alloc.h"
 
 namespace shell {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/executor.h"
+#include "base/result.h"
 #include "context/context.h"
-#include "lib/executor.h"
-#include "lib/result.h"
 #include "webview/navigation.h"
 #include "webview/scheme.h"
 #include "webview/webview.h"

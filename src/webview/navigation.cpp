@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "webview/origin.h"
+#include "base/origin.h"
 
 namespace shell {
 namespace {

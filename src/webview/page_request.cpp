@@ -4,11 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "lib/text.h"
+#include "base/origin.h"
+#include "base/text.h"
 #include "webview/asset_key.h"
 #include "webview/content_type.h"
 #include "webview/embedded_file_stream.h"
-#include "webview/origin.h"
 
 namespace shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 
 namespace shell {
 

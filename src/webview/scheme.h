@@ -15,33 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/bytes.h"
+#include "base/headers.h"
+#include "base/result.h"
 
 namespace shell {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Header fields in arrival order. Names compare without regard to ASCII case; a name may
-// carry several values.
-class Headers {
- public:
-  void add(std::string name, std::string value);
-  // The first value under the name, if any.
-  std::optional<std::string_view> get(std::string_view name) const;
-  const std::vector<std::pair<std::string, std::string>>& entries() const { return m_entries; }
-  bool empty() const { return m_entries.empty(); }
-  void reserve(std::size_t count) { m_entries.reserve(count); }
-
- private:
-  std::vector<std::pair<std::string, std::string>> m_entries;
-};
 
 // The largest request body the platform layer hands on; a larger body arrives cut to one byte
 // over this size so that handlers can refuse it.
 inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
-
-// A header value that may travel as it is: each byte a tab or between space and "~".
-bool is_printable_header(std::string_view value);
 
 // The body of a request as the platform holds it, read only when a handler asks for it: a
 // handler that never needs the body never pays for it.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "webview/window_control.h"
 
 namespace shell {

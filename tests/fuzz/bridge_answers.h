@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
-#include "lib/result.h"
 #include "webview/scheme.h"
 
 namespace shell::fuzzing {

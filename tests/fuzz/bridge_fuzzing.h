@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
 #include "fuzz/bridge_answers.h"
-#include "lib/result.h"
-#include "unit/plugins/fake_window.h"
+#include "unit/bridge/plugins/fake_window.h"
 #include "webview/webview.h"
 
 namespace shell::fuzzing {

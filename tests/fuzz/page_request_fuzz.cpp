@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "webview/origin.h"
+#include "base/origin.h"
 #include "webview/page_request.h"
 
 namespace shell {

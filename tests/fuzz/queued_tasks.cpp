@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/task_pool.h"
 #include "fuzz/bridge_fuzzing.h"
-#include "lib/task_pool.h"
 
 namespace shell {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/page_scripts.h"
 #include "bridge/plugins/event_hub.h"
-#include "bridge/script_texts.h"
-#include "opener/opener_scripts.h"
+#include "scripts/opener_scripts.h"
+#include "scripts/page_scripts.h"
+#include "scripts/script_texts.h"
 
 namespace {
 

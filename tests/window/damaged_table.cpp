@@ -9,7 +9,7 @@
 #include <string>
 
 #include "context/asset_table.h"
-#include "unit/frontend/handmade_table.h"
+#include "unit/webview/handmade_table.h"
 
 namespace shell {
 namespace {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/result.h"
-#include "lib/text.h"
+#include "base/result.h"
+#include "base/text.h"
 #include "perfect_hash.h"
 #include "webview/asset_key.h"
 #include "webview/content_type.h"

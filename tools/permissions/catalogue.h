@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "context/permissions/manifest_registry.h"
-#include "lib/result.h"
 
 namespace shell::permissions::tool {
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
+#include "base/result.h"
 #include "catalogue.h"
 #include "context/permissions/manifest_registry.h"
 #include "context/permissions/resolved_set.h"
-#include "lib/result.h"
 
 namespace shell::permissions::tool {
 

@@ -1,7 +1,7 @@
 #include "bridge/plugins/core_plugins.h"
 
+#include "base/fatal.h"
 #include "bridge/plugins/plugin_factories.h"
-#include "lib/fatal.h"
 
 namespace shell {
 

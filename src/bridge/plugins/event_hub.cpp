@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "bridge/page_scripts.h"
-#include "bridge/script_texts.h"
+#include "scripts/page_scripts.h"
+#include "scripts/script_texts.h"
 
 namespace shell {
 namespace {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "webview/webview.h"
 
 namespace shell {

@@ -14,7 +14,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace shell::permissions {
 

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import vm from 'node:vm';
 
 const source = readFileSync(
-  join(process.env.SHELL_SOURCE_DIR ?? process.cwd(), 'src/opener/global_api.js'),
+  join(process.env.SHELL_SOURCE_DIR ?? process.cwd(), 'src/scripts/opener/global_api.js'),
   'utf8',
 );
 

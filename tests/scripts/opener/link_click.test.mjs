@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import vm from 'node:vm';
 
 const source = readFileSync(
-  join(process.env.SHELL_SOURCE_DIR ?? process.cwd(), 'src/opener/link_click.js'),
+  join(process.env.SHELL_SOURCE_DIR ?? process.cwd(), 'src/scripts/opener/link_click.js'),
   'utf8',
 );
 

@@ -1,4 +1,4 @@
-#include "lib/executor.h"
+#include "base/executor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 
 namespace shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/checked_alloc.h"
+#include "base/checked_alloc.h"
 #include "webview/page_request.h"
 
 namespace shell {

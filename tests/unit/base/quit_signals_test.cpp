@@ -1,4 +1,4 @@
-#include "lib/quit_signals.h"
+#include "base/quit_signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 
 #include <gtest/gtest.h>
 

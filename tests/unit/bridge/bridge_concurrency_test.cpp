@@ -5,10 +5,10 @@
 #include <mutex>
 #include <optional>
 
+#include "base/task_pool.h"
 #include "bridge/bridge.h"
 #include "bridge_fakes.h"
 #include "lib/app_command.h"
-#include "lib/task_pool.h"
 
 namespace shell {
 namespace {

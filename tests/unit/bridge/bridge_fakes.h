@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/executor.h"
+#include "base/task_pool.h"
 #include "bridge/bridge.h"
 #include "context/permissions/resolved_set.h"
 #include "lib/app_command.h"
-#include "lib/executor.h"
-#include "lib/task_pool.h"
 #include "webview/webview.h"
 
 namespace shell::testing {

@@ -1,4 +1,4 @@
-#include "webview/gtk/body_input_stream.h"
+#include "gtk/body_input_stream.h"
 
 #include <gtest/gtest.h>
 

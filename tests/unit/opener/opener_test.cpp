@@ -11,7 +11,7 @@
 #include <future>
 #include <mutex>
 
-#include "lib/task_pool.h"
+#include "base/task_pool.h"
 #include "webview/webview.h"
 
 namespace shell::opener {

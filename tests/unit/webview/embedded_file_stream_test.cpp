@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "unit/frontend/body_reading.h"
-#include "unit/frontend/handmade_table.h"
+#include "unit/webview/body_reading.h"
+#include "unit/webview/handmade_table.h"
 
 namespace shell {
 namespace {

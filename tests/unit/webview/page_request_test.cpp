@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "lib/text.h"
-#include "unit/frontend/body_reading.h"
-#include "unit/frontend/handmade_table.h"
-#include "webview/origin.h"
+#include "base/origin.h"
+#include "base/text.h"
+#include "unit/webview/body_reading.h"
+#include "unit/webview/handmade_table.h"
 
 namespace shell {
 AssetTable fixture_asset_table();

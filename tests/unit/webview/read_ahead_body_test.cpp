@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "unit/frontend/body_reading.h"
+#include "unit/webview/body_reading.h"
 
 namespace shell {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "bridge/command.h"
 #include "bridge/plugins/core_plugins.h"
-#include "unit/plugins/fake_window.h"
+#include "unit/bridge/plugins/fake_window.h"
 #include "webview/webview.h"
 
 namespace shell::testing {

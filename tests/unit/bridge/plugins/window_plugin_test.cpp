@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/plugins/plugin_fakes.h"
+#include "unit/bridge/plugins/plugin_fakes.h"
 
 namespace shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "context/permissions/permission_data.h"
-#include "unit/permissions/scope_entries.h"
+#include "unit/context/permissions/scope_entries.h"
 
 namespace shell::permissions {
 namespace {

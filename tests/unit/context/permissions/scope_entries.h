@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace shell::permissions::testing {
 
