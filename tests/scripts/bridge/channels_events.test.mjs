@@ -236,3 +236,50 @@ describe('scripts the shell runs for events', () => {
     });
   }
 });
+
+// The scripts that carry a reply's JSON text to a page callback, as the native side writes
+// them for the given texts.
+function replyScripts(id, replies) {
+  const text = execFileSync(
+    path.join(process.env.SHELL_BUILD_DIR, 'tests', 'scripts', 'dump_page_scripts'),
+    ['reply-scripts'],
+    { input: JSON.stringify({ id, replies }), encoding: 'utf8' },
+  );
+  return JSON.parse(text);
+}
+
+describe('scripts that carry a reply to a callback', () => {
+  // Texts a command may answer with, written by hand as a handler may give them: escaped
+  // names and line breaks between tokens included.
+  const replies = [
+    { name: 'an ordinary reply', text: '{"n":1,"list":[1,"two",null]}', value: { n: 1, list: [1, 'two', null] } },
+    { name: 'a member named __proto__', text: '{"__proto__":{"polluted":true},"n":1}' },
+    { name: 'a nested member named __proto__', text: '[{"a":{"__proto__":[1]}}]' },
+    { name: 'a __proto__ name written with escapes', text: '{"\\u005f_proto\\u005f_":{"polluted":true}}' },
+    { name: 'a __proto__ member beside quotes and line breaks', text: `{"__proto__":"it's \\\\ \\"q\\"",\n"k'":\r\n"v"}` },
+  ];
+  const plain = `(() => {
+    const plain = (v) => v === null || typeof v !== 'object' ||
+      (Object.getPrototypeOf(v) === (Array.isArray(v) ? Array.prototype : Object.prototype) &&
+       Object.values(v).every(plain));
+    return got.every(plain);
+  })()`;
+  for (const [index, { name, text, value }] of replies.entries()) {
+    for (const form of ['callback', 'channel', 'indexed']) {
+      test(`${form} script hands ${name} over as the command answered it`, () => {
+        const page = createPage();
+        const id = page.run(`globalThis.got = [];
+          window.__SHELL_INTERNALS__.transformCallback((data) => got.push(data))`);
+        page.run(replyScripts(id, replies.map((reply) => reply.text))[form][index]);
+        const received = form === 'indexed' ? 'got[0].message' : 'got[0]';
+        assert.equal(page.run('got.length'), 1);
+        assert.deepEqual(page.json(received), value ?? JSON.parse(text));
+        // A member named "__proto__" is an own member, and no object got another prototype.
+        if (text.includes('proto')) {
+          assert.equal(page.run(`JSON.stringify(${received}).includes('"__proto__"')`), true);
+        }
+        assert.equal(page.run(plain.replace('got.every', `[${received}].every`)), true);
+      });
+    }
+  }
+});
