@@ -166,7 +166,8 @@ function nativeScripts(mode, input) {
 }
 
 // The scripts the event hub runs in a page, as the native side fills them.
-const eventScripts = (records, dispatches = []) => nativeScripts('event-scripts', { records, dispatches });
+const eventScripts = (records, dispatches = []) =>
+  nativeScripts('event-scripts', { records, dispatches });
 
 describe('scripts the shell runs for events', () => {
   test('one script adds the records of many listeners to a prototype-less, read-only registry', () => {
@@ -251,8 +252,14 @@ describe('scripts that carry a reply to a callback', () => {
     { name: 'an ordinary reply', text: '{"n":1,"list":[1,"two",null]}' },
     { name: 'a member named __proto__', text: '{"__proto__":{"polluted":true},"n":1}' },
     { name: 'a nested member named __proto__', text: '[{"a":{"__proto__":[1]}}]' },
-    { name: 'a __proto__ name written with escapes', text: '{"\\u005f_proto\\u005f_":{"polluted":true}}' },
-    { name: 'a __proto__ member beside quotes and line breaks', text: `{"__proto__":"it's \\\\ \\"q\\"",\n"k'":\r\n"v"}` },
+    {
+      name: 'a __proto__ name written with escapes',
+      text: '{"\\u005f_proto\\u005f_":{"polluted":true}}',
+    },
+    {
+      name: 'a __proto__ member beside quotes and line breaks',
+      text: `{"__proto__":"it's \\\\ \\"q\\"",\n"k'":\r\n"v"}`,
+    },
   ];
   // Whether every object in the value of `expression` has the ordinary prototype.
   const plainObjects = (expression) => `(() => {
