@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/json_expression.h"
+#include "bridge/json_text.h"
 #include "webview/webview.h"
 
 namespace shell {
@@ -18,7 +20,7 @@ bool fits_inline(const ChannelBody& body) {
 std::string inline_value(const ChannelBody& body) {
   if (const auto* bytes = std::get_if<BytesReply>(&body))
     return "new Uint8Array(" + bytes_as_json_array(bytes->bytes) + ").buffer";
-  return std::get<JsonReply>(body).text;
+  return json_value_expression(std::get<JsonReply>(body).text);
 }
 
 class ChannelPlugin final : public Plugin {

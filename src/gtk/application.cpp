@@ -115,11 +115,18 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : reply.headers.entries())
-    if (is_printable_header(value))
+  // The first Content-Type value, found in the same walk, also gives the response its type.
+  bool typed = false;
+  for (const auto& [name, value] : reply.headers.entries()) {
+    const bool printable = is_printable_header(value);
+    if (printable)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (auto type = reply.headers.get("Content-Type"); type && is_printable_header(*type))
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
+    if (!typed && g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      typed = true;
+      if (printable)
+        webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
+    }
+  }
   // The response takes ownership of the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -131,6 +138,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   scheme_request.method = method ? method : "GET";
   scheme_request.url = webkit_uri_scheme_request_get_uri(request);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    // A page's request seldom carries more; the list then grows once at most.
+    scheme_request.headers.reserve(16);
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
     const char* name;

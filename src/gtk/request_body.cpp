@@ -87,6 +87,11 @@ Result<bool> read_at_once(GInputStream* stream, std::size_t limit, Bytes& bytes)
     }
     if (count == 0)
       return true;
+    // Sized by what arrives, with the parser's room after it: a call's body is usually a few
+    // bytes, and a buffer made for the whole 64 KiB each time costs more than the read.
+    const std::size_t needed = bytes.size() + static_cast<std::size_t>(count) + kParserPadding;
+    if (bytes.capacity() < needed)
+      bytes.reserve(std::max(needed, 2 * bytes.capacity()));
     bytes.insert(bytes.end(), chunk.data(), chunk.data() + count);
   }
   return false;
@@ -105,7 +110,6 @@ class StreamBody final : public RequestBody {
       done(std::move(bytes));
       return;
     }
-    bytes.reserve(std::min(limit, kReadAtOnce) + kParserPadding);
     Result<bool> ended = read_at_once(stream.get(), std::min(limit, kReadAtOnce), bytes);
     if (!ended) {
       done(Error{ended.error()});

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/json_expression.h"
 #include "base/origin.h"
 #include "scripts/script_texts.h"
 
@@ -16,20 +17,6 @@ constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetc
 // throw out of the script builder, so it is replaced rather than refused.
 std::string to_json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The JSON text goes inside a single-quoted string literal, where only the backslash and the
-// quote itself are special; JSON has already escaped every control character.
-std::string json_parse_expression(std::string_view json_text) {
-  std::string expression = "JSON.parse('";
-  expression.reserve(json_text.size() + 16);
-  for (char c : json_text) {
-    if (c == '\\' || c == '\'')
-      expression.push_back('\\');
-    expression.push_back(c);
-  }
-  expression += "')";
-  return expression;
 }
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {

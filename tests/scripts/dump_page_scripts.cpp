@@ -5,15 +5,23 @@
 // target], ...], "dispatches": [{"event", "payload", "ids"}, ...]} from standard input and
 // prints {"listen": script, "dispatches": [script, ...]}: the scripts the event hub runs in a
 // page for those records and events.
+//
+// With the argument "reply-scripts" it reads {"id": callback id, "replies": [JSON text, ...]}
+// from standard input and prints {"callback": [...], "channel": [...], "indexed": [...]}: for
+// each reply, the script that answers a posted message with it, the script of a callback
+// channel and the one of an indexed channel that send it inline.
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "bridge/bridge.h"
+#include "bridge/channel.h"
 #include "bridge/plugins/event_hub.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
+#include "webview/webview.h"
 
 namespace {
 
@@ -34,11 +42,49 @@ int dump_event_scripts() {
   return 0;
 }
 
+// Keeps the scripts a channel would run in the page.
+class ScriptRecorder final : public shell::WebviewHandle {
+ public:
+  std::string window_label() const override { return "main"; }
+  std::string label() const override { return "main"; }
+  bool alive() const override { return true; }
+  void eval(std::string script) override { scripts.push_back(std::move(script)); }
+
+  std::vector<std::string> scripts;
+};
+
+int dump_reply_scripts() {
+  const nlohmann::json in = nlohmann::json::parse(std::cin);
+  const auto id = in["id"].get<std::uint32_t>();
+  nlohmann::json out = {{"callback", nlohmann::json::array()},
+                        {"channel", nlohmann::json::array()},
+                        {"indexed", nlohmann::json::array()}};
+  for (const auto& reply : in["replies"]) {
+    const auto& text = reply.get_ref<const std::string&>();
+    out["callback"].push_back(shell::callback_script(id, text));
+    for (auto [kind, name] : {std::pair{shell::Channel::Kind::kCallback, "channel"},
+                              std::pair{shell::Channel::Kind::kIndexed, "indexed"}}) {
+      ScriptRecorder page;
+      shell::ChannelDataIpcQueue queue;
+      {
+        shell::Channel channel(page, queue, id, kind);
+        channel.send(shell::JsonReply{text});
+      }
+      // The first script carries the message; an indexed channel's end record follows.
+      out[name].push_back(page.scripts.at(0));
+    }
+  }
+  std::cout << out.dump() << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "event-scripts")
     return dump_event_scripts();
+  if (argc > 1 && std::string_view(argv[1]) == "reply-scripts")
+    return dump_reply_scripts();
 
   // Z85 characters only, with the punctuation that a careless quoting step would break on.
   const std::string key = "rO7(9Wv#[m!&0)zE@1$x";
