@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/command.h"
+#include "bridge/plugins/base_directory.h"
 #include "opener/system_opener.h"
 
 namespace shell {
@@ -20,6 +21,8 @@ struct AppDescription {
   AppCommandHandler command_handler = [](Invocation&) { return false; };
   // Where the handler's commands may run.
   CommandThread command_thread = CommandThread::kUi;
+  // The user's folders as the platform reads them, for the path plugin.
+  UserFolders user_folders;
 };
 
 }  // namespace shell

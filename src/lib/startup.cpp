@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "bridge/invoke_key.h"
 #include "context/context.h"
+#include "gtk/user_folders.h"
 #include "lib/app_command.h"
 #include "lib/app_description.h"
 #include "lib/shell_app.h"
@@ -72,6 +73,7 @@ void run() {
   description.plugins.push_back(opener::make_opener_plugin(description.system_opener));
   description.command_handler = handle_app_command;
   description.command_thread = kAppCommandThread;
+  description.user_folders = gtk::current_user_folders();
 
   Context context = generate_context_on_large_stack(embedded_asset_table());
 

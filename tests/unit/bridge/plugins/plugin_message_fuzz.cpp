@@ -82,6 +82,21 @@ class RecordingSystemOpener final : public shell::opener::SystemOpener {
   }
 };
 
+// The same folders on every machine and every run, so that an input's answers never depend on
+// who runs it; the runtime folder and most of the XDG user folders are missing, as they may be.
+shell::UserFolders fixed_user_folders() {
+  shell::UserFolders folders;
+  folders.home = "/home/fuzz";
+  folders.config = "/home/fuzz/.config";
+  folders.data = "/home/fuzz/.local/share";
+  folders.cache = "/home/fuzz/.cache";
+  folders.temp = "/tmp";
+  folders.executable_dir = "/opt/tarnivo";
+  folders.fonts = "/home/fuzz/.local/share/fonts";
+  folders.download = "/home/fuzz/Downloads";
+  return folders;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bridge.register_plugin(opener::make_opener_plugin(std::make_shared<RecordingSystemOpener>()));
   CorePluginContext core;
   core.events = std::make_shared<EventHub>();
+  core.user_folders = fixed_user_folders();
   for (auto& plugin : make_core_plugins(core))
     bridge.register_plugin(std::move(plugin));
   fuzzing::BridgeProbe probe(bridge);
