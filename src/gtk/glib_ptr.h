@@ -23,7 +23,7 @@ template <class T, auto Free>
 using GLibPtr = std::unique_ptr<T, GLibFree<Free>>;
 
 using GErrorPtr = GLibPtr<GError, g_error_free>;
-// Memory from g_malloc and the functions that return it: texts, arrays.
+// Memory from g_malloc and the functions that return it: texts, and arrays as GMemoryPtr<T[]>.
 template <class T>
 using GMemoryPtr = GLibPtr<T, g_free>;
 using GTextPtr = GMemoryPtr<gchar>;
