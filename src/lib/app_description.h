@@ -25,4 +25,10 @@ struct AppDescription {
   UserFolders user_folders;
 };
 
+// The shipped program's application: the transport script of `invoke_key`, the opener plugin
+// (opening through `system_opener`) before the core ones, and the "greet" handler.
+AppDescription describe_application(std::string invoke_key,
+                                    std::shared_ptr<opener::SystemOpener> system_opener,
+                                    UserFolders user_folders);
+
 }  // namespace shell
