@@ -18,6 +18,7 @@
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "support/fake_webview.h"
+#include "support/user_folders.h"
 #include "webview/launch.h"
 
 namespace shell {
@@ -60,13 +61,6 @@ class RecordingOpener final : public opener::SystemOpener {
   std::vector<std::string> m_opened;
 };
 
-UserFolders test_folders() {
-  UserFolders folders;
-  folders.temp = "/tmp/wiring";
-  folders.data = "/home/u/.local/share";
-  return folders;
-}
-
 class ShellAppTest : public ::testing::Test {
  protected:
   // Posts one call from the shell's own page and gives back the scripts it ran.
@@ -83,7 +77,7 @@ class ShellAppTest : public ::testing::Test {
   }
 
   std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
-  ShellApp m_app{describe_application(kKey, m_opener, test_folders()),
+  ShellApp m_app{describe_application(kKey, m_opener, testing::sample_user_folders()),
                  generate_context(fixture_asset_table())};
   testing::FakeWebview m_webview;
 };
@@ -123,9 +117,7 @@ TEST_F(ShellAppTest, PostedCallsReachTheApplicationsHandlerAndTheCorePlugins) {
   };
   const Case cases[] = {
       {"greet", {{"name", "W"}}, "Hello, W! You've been greeted from the shell!"},
-      {"plugin:path|resolve_directory",
-       {{"directory", 12}, {"path", "f.txt"}},
-       "/tmp/wiring/f.txt"},
+      {"plugin:path|resolve_directory", {{"directory", 12}, {"path", "f.txt"}}, "/tmp/f.txt"},
       {"plugin:path|resolve_directory",
        {{"directory", 14}},
        "/home/u/.local/share/" + m_app.context().settings.identifier},

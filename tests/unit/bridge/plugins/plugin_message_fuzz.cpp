@@ -19,6 +19,7 @@
 #include "lib/app_command.h"
 #include "opener/opener.h"
 #include "opener/system_opener.h"
+#include "support/user_folders.h"
 #include "unit/bridge/bridge_fakes.h"
 
 namespace {
@@ -82,21 +83,6 @@ class RecordingSystemOpener final : public shell::opener::SystemOpener {
   }
 };
 
-// The same folders on every machine and every run, so that an input's answers never depend on
-// who runs it; the runtime folder and most of the XDG user folders are missing, as they may be.
-shell::UserFolders fixed_user_folders() {
-  shell::UserFolders folders;
-  folders.home = "/home/fuzz";
-  folders.config = "/home/fuzz/.config";
-  folders.data = "/home/fuzz/.local/share";
-  folders.cache = "/home/fuzz/.cache";
-  folders.temp = "/tmp";
-  folders.executable_dir = "/opt/tarnivo";
-  folders.fonts = "/home/fuzz/.local/share/fonts";
-  folders.download = "/home/fuzz/Downloads";
-  return folders;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bridge.register_plugin(opener::make_opener_plugin(std::make_shared<RecordingSystemOpener>()));
   CorePluginContext core;
   core.events = std::make_shared<EventHub>();
-  core.user_folders = fixed_user_folders();
+  // The same folders on every run, so that an input's answers never depend on who runs it.
+  core.user_folders = testing::sample_user_folders();
   for (auto& plugin : make_core_plugins(core))
     bridge.register_plugin(std::move(plugin));
   fuzzing::BridgeProbe probe(bridge);
