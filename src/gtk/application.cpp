@@ -81,7 +81,8 @@ struct Application {
   WebviewHost* host = nullptr;
   bool automation = false;
   GtkWidget* window = nullptr;
-  WebKitWebContext* web_context = nullptr;
+  // Kept for the whole run: the view and the automation session use it.
+  GObjectPtr<WebKitWebContext> web_context;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkWebview> handle;
   std::unique_ptr<PostedTextReader> posted_texts;
@@ -227,7 +228,8 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     webkit_website_data_manager_set_network_proxy_settings(
         data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy.get());
   }
-  app.web_context = webkit_web_context_new_with_website_data_manager(data_manager.get());
+  app.web_context = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
   if (!app.web_context)
     return Error{"the web context could not be created"};
 
@@ -237,26 +239,27 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
     for (const auto& tag : languages)
       list.push_back(tag.c_str());
     list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(app.web_context, list.data());
+    webkit_web_context_set_preferred_languages(app.web_context.get(), list.data());
   }
 
   for (std::string_view scheme : {kPageScheme, kBridgeScheme}) {
     std::string name(scheme);
-    webkit_web_context_register_uri_scheme(app.web_context, name.c_str(), on_scheme_request,
+    webkit_web_context_register_uri_scheme(app.web_context.get(), name.c_str(), on_scheme_request,
                                            nullptr, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
+    WebKitSecurityManager* security =
+        webkit_web_context_get_security_manager(app.web_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
 
-  take_over_downloads(app.web_context);
+  take_over_downloads(app.web_context.get());
 
   if (g_web_context_extension)
-    g_web_context_extension(app.web_context);
+    g_web_context_extension(app.web_context.get());
 
   if (app.automation) {
-    webkit_web_context_set_automation_allowed(app.web_context, TRUE);
-    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
+    webkit_web_context_set_automation_allowed(app.web_context.get(), TRUE);
+    g_signal_connect(app.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
                      nullptr);
   }
 
@@ -272,10 +275,10 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
   // The window's container takes the view's floating reference; the view is not owned here.
-  app.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "settings", settings.get(),
-                   "user-content-manager", content.get(), "website-policies", policies.get(),
-                   "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
+  app.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), "settings", settings.get(),
+      "user-content-manager", content.get(), "website-policies", policies.get(),
+      "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
   if (!app.view)
     return Error{"the web view could not be created"};
   app.handle->attach(app.view);
