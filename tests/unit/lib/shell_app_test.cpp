@@ -33,16 +33,17 @@ constexpr char kKey[] = "abcdefghij0123456789";
 // Far beyond any real answer; only a lost one reaches it.
 constexpr auto kLostAnswer = std::chrono::seconds(60);
 
-// Records the addresses it is asked to open and reports each as opened.
+// Reports each address it is asked to open as opened, then records it: once a test sees the
+// address, the page has had its answer.
 class RecordingOpener final : public opener::SystemOpener {
  public:
   void open(std::string target, std::optional<std::string>, opener::OpenDone done) override {
+    done({});
     {
       std::lock_guard lock(m_mutex);
       m_opened.push_back(std::move(target));
     }
     m_changed.notify_all();
-    done({});
   }
   void show_items(std::string, std::vector<std::string>, opener::OpenDone done) override {
     done({});
@@ -135,6 +136,8 @@ TEST_F(ShellAppTest, PostedCallsReachTheApplicationsHandlerAndTheCorePlugins) {
 TEST_F(ShellAppTest, AddressesGoToTheSystemOpenerFromOpenUrlAndFromNavigation) {
   post("plugin:opener|open_url", {{"url", "https://example.com/"}});
   EXPECT_EQ(m_opener->wait_for(1), std::vector<std::string>{"https://example.com/"});
+  EXPECT_EQ(m_webview.scripts(),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, null)"});
 
   EXPECT_EQ(m_app.decide_navigation({"mailto:someone@example.com", true}, m_webview),
             NavigationPolicy::HandOver);
