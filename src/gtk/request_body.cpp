@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_thread.h"
 
@@ -47,11 +48,11 @@ struct BodyRead {
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     auto* read = static_cast<BodyRead*>(data);
-    GError* error = nullptr;
-    gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    GError* raw_error = nullptr;
+    gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw_error);
+    GErrorPtr error(raw_error);
     if (count < 0) {
       std::string message = error ? error->message : "unknown error";
-      g_clear_error(&error);
       read->finish(Error{std::move(message)});
       return;
     }
@@ -73,14 +74,14 @@ Result<bool> read_at_once(GInputStream* stream, std::size_t limit, Bytes& bytes)
     return false;
   std::array<std::uint8_t, 16 * 1024> chunk;
   while (bytes.size() < limit) {
-    GError* error = nullptr;
+    GError* raw_error = nullptr;
     gssize count = g_pollable_input_stream_read_nonblocking(
         G_POLLABLE_INPUT_STREAM(stream), chunk.data(), std::min(chunk.size(), limit - bytes.size()),
-        nullptr, &error);
+        nullptr, &raw_error);
+    GErrorPtr error(raw_error);
     if (count < 0) {
-      bool would_block = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      bool would_block = g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
       std::string message = error ? error->message : "unknown error";
-      g_clear_error(&error);
       if (would_block)
         return false;
       return Error{std::move(message)};

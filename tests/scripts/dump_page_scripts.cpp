@@ -1,5 +1,5 @@
-// Prints the page scripts as the shell fills them, for a fixed invoke key, so that the Node
-// tests run exactly the texts a page receives.
+// Prints the page scripts as the shell fills them, for a fixed invoke key, and as the web view
+// installs them, so that the Node tests run exactly the texts a page receives.
 //
 // With the argument "event-scripts" it reads {"records": [[event, event id, handler id,
 // target], ...], "dispatches": [{"event", "payload", "ids"}, ...]} from standard input and
@@ -18,6 +18,7 @@
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
 #include "bridge/plugins/event_hub.h"
+#include "scripts/document_scripts.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   nlohmann::json out;
   out["key"] = key;
   out["set"] = shell::page_script_set(inputs);
+  // The same set as the web view installs it: the message channel, then each script guarded.
+  out["document_start"] = shell::document_start_scripts(out["set"].get<std::vector<std::string>>());
   // The core part alone, for the case the full set never reaches: invoke before ipc exists.
   out["core_part"] =
       shell::fill_template(shell::scripts::core(),
