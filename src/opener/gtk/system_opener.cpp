@@ -14,10 +14,12 @@
 #include <string>
 #include <utility>
 
+#include "lib/executor.h"
 #include "lib/task_pool.h"
 #include "opener/target.h"
 #include "webview/gtk/gobject_ptr.h"
 #include "webview/gtk/main_thread.h"
+#include "webview/host.h"
 
 namespace shell::opener {
 namespace {
@@ -158,6 +160,15 @@ Result<void> launch(const std::string& uri, const std::optional<std::string>& wi
   return {};
 }
 
+// Launches run one at a time. Each forks this large process, and while a fork copies the
+// process's memory map no other thread may touch it: the UI thread then waits at its next page
+// fault. Forks in a row leave it room between them; forks side by side add up into one stall.
+// Never destroyed, as the workers it runs on.
+SerialQueue& launch_queue() {
+  static auto* queue = new SerialQueue(platform_executor());
+  return *queue;
+}
+
 // An absolute path goes to GIO as its file URI, which then picks the handler by the file's
 // type (the file manager for a folder); any other target goes as the page wrote it.
 Result<std::string> target_uri(const std::string& target) {
@@ -178,9 +189,8 @@ class GioSystemOpener final : public SystemOpener,
       done(Error{uri.error()});
       return;
     }
-    spawn_task([uri = std::move(uri).value(), with = std::move(with), done = std::move(done)] {
-      done(launch(uri, with));
-    });
+    launch_queue().post([uri = std::move(uri).value(), with = std::move(with),
+                         done = std::move(done)] { done(launch(uri, with)); });
   }
 
   void show_items(std::string parent, std::vector<std::string> items, OpenDone done) override {
