@@ -62,12 +62,14 @@ const measure = (program) => `
     }
     return { first: times[0], longest: Math.max(...times), count: times.length, held: await held() };
   };
+  // As long as a run under load, so that the probe sees the quiet page for as long.
   const quiet = async () => {
     for (let i = 0; i < 50; ++i) await greet();
     await held();
     const start = performance.now();
-    for (let i = 0; i < 500; ++i) await greet();
-    return { mean: (performance.now() - start) / 500, held: await held() };
+    let count = 0;
+    for (; performance.now() - start < 3000; ++count) await greet();
+    return { mean: (performance.now() - start) / count, held: await held() };
   };
 `;
 
@@ -146,7 +148,7 @@ export async function hostileFigures({ benchBinary, bareBinary, siteFolder, roun
         ratio: { ratio: first(opens) / quietMean },
         goal: 'UI thread held ≤ 16 ms',
         met: median(held(opens)) <= 16,
-        samples: `${rounds} runs of ${median(opens.map((r) => r.count)).toFixed(0)} greets; quiet: ${rounds * 2} × 500; UI thread held ${heldText(held(opens))}, quiet page ${heldText(held(quiet))}`,
+        samples: `${rounds} runs of ${median(opens.map((r) => r.count)).toFixed(0)} greets; quiet: ${rounds * 2} × 3 s; UI thread held ${heldText(held(opens))}, quiet page ${heldText(held(quiet))}`,
       },
     ];
   } finally {
