@@ -98,6 +98,9 @@ GObjectPtr<GAppLaunchContext> display_launch_context() {
 
 // Called by GIO on the worker that launches; the worker, never the UI thread, waits here.
 char* startup_notify_id(GAppLaunchContext*, GAppInfo* info, GList* files) noexcept {
+  // The display's context names the notice after the program; without one there is none.
+  if (!info)
+    return nullptr;
   auto request = std::make_shared<NoticeRequest>(info, files);
   std::future<TextPtr> id = request->answer.get_future();
   gtk::run_on_main_thread([request] {
