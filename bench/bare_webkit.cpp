@@ -1,6 +1,8 @@
 // The floor the shell is compared with: a bare WebKitGTK program that opens an 800 x 600
 // window and serves every file of one folder, read into memory at start, under a custom
-// scheme. "/" is the folder's index.html. It carries the benchmarks' main-loop probe.
+// scheme. "/" is the folder's index.html. It carries the benchmarks' main-loop probe and bare
+// handlers, and takes the messages that pages post to "ipc", as the shell's pages do, without
+// doing anything with them.
 // Usage: bare_webkit <folder>
 
 #include <gtk/gtk.h>
@@ -10,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bare_scheme.h"
 #include "loop_probe.h"
 
 namespace {
@@ -60,6 +63,8 @@ WebKitWebView* hand_out_view(WebKitAutomationSession*, gpointer) {
   return g_view;
 }
 
+void ignore_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {}
+
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   g_signal_connect(session, "create-web-view", G_CALLBACK(hand_out_view), nullptr);
 }
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
   const bool automation = g_strcmp0(g_getenv("SHELL_WEBVIEW_AUTOMATION"), "true") == 0;
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);
+  bench::register_bare_scheme(context);
   bench::install_loop_probe(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -86,6 +92,9 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                         "is-controlled-by-automation", automation, nullptr));
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(g_view);
+  g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(ignore_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "ipc");
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(g_view, "shell://localhost/");

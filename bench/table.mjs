@@ -46,7 +46,8 @@ const figures = {
   serving: () => servingFigures({ shellBinary: benchBinary, bareBinary, siteFolder: join(build, 'bench/bench_site'),
                                   pairs: count(40) }),
   bridge: () => bridgeFigures({ benchBinary, smallPairs: count(100), largePairs: count(15), eventRounds: count(2) }),
-  hostile: () => hostileFigures({ benchBinary, rounds: count(4) }),
+  hostile: () => hostileFigures({ benchBinary, bareBinary, siteFolder: join(build, 'bench/bench_site'),
+                                  rounds: count(6) }),
   native: nativeDispatch,
 };
 

@@ -5,19 +5,23 @@
 #include "opener/system_opener.h"
 
 #include <gdk/gdk.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/executor.h"
 #include "base/task_pool.h"
 #include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_thread.h"
 #include "opener/target.h"
+#include "webview/host.h"
 
 namespace shell::opener {
 namespace {
@@ -44,97 +48,127 @@ std::string file_uri(const std::string& path) {
   return uri ? std::string(uri.get()) : std::string();
 }
 
-// One launch in flight. It answers once: with the launch's outcome, or, when the last
-// reference goes without one (the event loop ended before the launch could run or finish),
-// with that failure.
-class PendingLaunch {
- public:
-  explicit PendingLaunch(OpenDone done) : m_done(std::move(done)) {}
-  PendingLaunch(const PendingLaunch&) = delete;
-  PendingLaunch& operator=(const PendingLaunch&) = delete;
-  ~PendingLaunch() { finish(Error{"the launch did not run: the event loop has ended"}); }
+// The launches run on workers, where GIO may look up the handler, spawn the program and wait
+// for it to have started without holding up the UI thread. GDK's launch context belongs to the
+// UI thread, so the workers launch with this context instead: it asks the display's context,
+// on the UI thread, for the startup notice that lets the started program come to the front,
+// and passes a failed launch back to it. GIO asks for a notice only for programs that declare
+// they support one; the program inherits the display from this process's environment.
+void free_object_list(GList* objects) {
+  g_list_free_full(objects, g_object_unref);
+}
 
-  void finish(Result<void> result) {
-    if (OpenDone done = std::exchange(m_done, nullptr))
-      done(std::move(result));
+struct NoticeRequest {
+  NoticeRequest(GAppInfo* info, GList* files)
+      : app(GObjectPtr<GAppInfo>::adopt(G_APP_INFO(g_object_ref(info)))),
+        files(g_list_copy_deep(files, copy_reference, nullptr)) {}
+  NoticeRequest(const NoticeRequest&) = delete;
+  NoticeRequest& operator=(const NoticeRequest&) = delete;
+  // Without an answer (the event loop ended before it could ask), the launch goes on without
+  // a notice.
+  ~NoticeRequest() {
+    if (!answered)
+      answer.set_value(nullptr);
   }
 
- private:
-  OpenDone m_done;
+  static gpointer copy_reference(gconstpointer object, gpointer) {
+    return g_object_ref(const_cast<gpointer>(object));
+  }
+
+  void give(GTextPtr id) {
+    answered = true;
+    answer.set_value(std::move(id));
+  }
+
+  GObjectPtr<GAppInfo> app;
+  GLibPtr<GList, free_object_list> files;
+  std::promise<GTextPtr> answer;
+  bool answered = false;
 };
-using PendingPtr = std::shared_ptr<PendingLaunch>;
 
-// Starts one asynchronous launch on the UI thread, where the display's launch context lives,
-// so that the started program may come to the front. Nothing waits for it: the UI thread only
-// starts the launch, GIO reports its end through the loop, and the caller is answered from
-// there. `start` receives the context (none without a display) and the callback with its data.
-using StartLaunch =
-    std::function<void(GAppLaunchContext*, GAsyncReadyCallback, gpointer callback_data)>;
-using FinishLaunch = gboolean (*)(GObject* source, GAsyncResult* result, GError** error);
-
-template <FinishLaunch finish>
-void on_launched(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-  std::unique_ptr<PendingPtr> pending(static_cast<PendingPtr*>(data));
-  GError* error = nullptr;
-  if (finish(source, result, &error))
-    (*pending)->finish({});
-  else
-    (*pending)->finish(gio_error(error));
+// The display's own launch context; none without a display. UI thread only.
+GObjectPtr<GAppLaunchContext> display_launch_context() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display)
+    return {};
+  return GObjectPtr<GAppLaunchContext>::adopt(
+      G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
 }
 
-gboolean finish_default_launch(GObject*, GAsyncResult* result, GError** error) {
-  return g_app_info_launch_default_for_uri_finish(result, error);
+// Called by GIO on the worker that launches; the worker, never the UI thread, waits here.
+char* startup_notify_id(GAppLaunchContext*, GAppInfo* info, GList* files) noexcept {
+  // The display's context names the notice after the program; without one there is none.
+  if (!info)
+    return nullptr;
+  auto request = std::make_shared<NoticeRequest>(info, files);
+  std::future<GTextPtr> id = request->answer.get_future();
+  gtk::run_on_main_thread([request] {
+    GObjectPtr<GAppLaunchContext> context = display_launch_context();
+    if (!context) {
+      request->give(nullptr);
+      return;
+    }
+    request->give(GTextPtr(g_app_launch_context_get_startup_notify_id(
+        context.get(), request->app.get(), request->files.get())));
+  });
+  request.reset();
+  return id.get().release();
 }
 
-gboolean finish_app_launch(GObject* source, GAsyncResult* result, GError** error) {
-  return g_app_info_launch_uris_finish(G_APP_INFO(source), result, error);
-}
-
-template <FinishLaunch finish>
-void launch_on_ui_thread(StartLaunch start, OpenDone done) {
-  auto pending = std::make_shared<PendingLaunch>(std::move(done));
-  gtk::run_on_main_thread([pending, start = std::move(start)] {
-    GObjectPtr<GAppLaunchContext> context;
-    if (GdkDisplay* display = gdk_display_get_default())
-      context = GObjectPtr<GAppLaunchContext>::adopt(
-          G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
-    start(context.get(), on_launched<finish>, new PendingPtr(pending));
+void launch_failed(GAppLaunchContext*, const char* startup_notify_id) noexcept {
+  gtk::run_on_main_thread([id = std::string(startup_notify_id)] {
+    if (GObjectPtr<GAppLaunchContext> context = display_launch_context())
+      g_app_launch_context_launch_failed(context.get(), id.c_str());
   });
 }
 
-void launch_default_for_uri(std::string uri, OpenDone done) {
-  launch_on_ui_thread<finish_default_launch>(
-      [uri = std::move(uri)](GAppLaunchContext* context, GAsyncReadyCallback callback,
-                             gpointer data) {
-        g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, callback, data);
-      },
-      std::move(done));
+void init_worker_launch_context(gpointer klass, gpointer) noexcept {
+  GAppLaunchContextClass* context = G_APP_LAUNCH_CONTEXT_CLASS(klass);
+  context->get_startup_notify_id = startup_notify_id;
+  context->launch_failed = launch_failed;
 }
 
-void launch_app(GObjectPtr<GAppInfo> app, std::string uri, OpenDone done) {
-  launch_on_ui_thread<finish_app_launch>(
-      [app = std::move(app), uri = std::move(uri)](GAppLaunchContext* context,
-                                                   GAsyncReadyCallback callback, gpointer data) {
-        GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-        g_app_info_launch_uris_async(app.get(), &uris, context, nullptr, callback, data);
-      },
-      std::move(done));
+GObjectPtr<GAppLaunchContext> worker_launch_context() {
+  static const GType type = g_type_register_static_simple(
+      G_TYPE_APP_LAUNCH_CONTEXT, "ShellWorkerLaunchContext", sizeof(GAppLaunchContextClass),
+      init_worker_launch_context, sizeof(GAppLaunchContext), nullptr, GTypeFlags{});
+  return GObjectPtr<GAppLaunchContext>::adopt(G_APP_LAUNCH_CONTEXT(g_object_new(type, nullptr)));
 }
 
 // A program named by a page is looked up among the installed desktop entries by id, never run
-// as a command.
+// as a command. Only the entry of that id is read.
 GObjectPtr<GAppInfo> find_app(const std::string& desktop_id) {
-  // The list holds one reference to each entry, each taken over here.
-  std::vector<GObjectPtr<GAppInfo>> all;
-  GLibPtr<GList, g_list_free> list(g_app_info_get_all());
-  for (GList* item = list.get(); item; item = item->next)
-    all.push_back(GObjectPtr<GAppInfo>::adopt(static_cast<GAppInfo*>(item->data)));
-  for (GObjectPtr<GAppInfo>& app : all) {
-    const char* id = g_app_info_get_id(app.get());
-    if (id && (desktop_id == id || desktop_id + ".desktop" == id))
-      return std::move(app);
-  }
+  for (const std::string& id : {desktop_id, desktop_id + ".desktop"})
+    if (GDesktopAppInfo* app = g_desktop_app_info_new(id.c_str()))
+      return GObjectPtr<GAppInfo>::adopt(G_APP_INFO(app));
   return {};
+}
+
+// Looks up the program and starts it, waiting until it has started or failed to; on a worker.
+Result<void> launch(const std::string& uri, const std::optional<std::string>& with) {
+  GObjectPtr<GAppLaunchContext> context = worker_launch_context();
+  GError* error = nullptr;
+  if (!with) {
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error))
+      return gio_error(error);
+    return {};
+  }
+  GObjectPtr<GAppInfo> app = find_app(*with);
+  if (!app)
+    return Error{"no installed application has the desktop id " + *with};
+  GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+  if (!g_app_info_launch_uris(app.get(), &uris, context.get(), &error))
+    return gio_error(error);
+  return {};
+}
+
+// Launches run one at a time. Each forks this large process, and while a fork copies the
+// process's memory map no other thread may touch it: the UI thread then waits at its next page
+// fault. Forks in a row leave it room between them; forks side by side add up into one stall.
+// Never destroyed, as the workers it runs on.
+SerialQueue& launch_queue() {
+  static auto* queue = new SerialQueue(platform_executor());
+  return *queue;
 }
 
 // An absolute path goes to GIO as its file URI, which then picks the handler by the file's
@@ -157,16 +191,8 @@ class GioSystemOpener final : public SystemOpener,
       done(Error{uri.error()});
       return;
     }
-    if (!with) {
-      launch_default_for_uri(std::move(uri).value(), std::move(done));
-      return;
-    }
-    GObjectPtr<GAppInfo> app = find_app(*with);
-    if (!app) {
-      done(Error{"no installed application has the desktop id " + *with});
-      return;
-    }
-    launch_app(std::move(app), std::move(uri).value(), std::move(done));
+    launch_queue().post([uri = std::move(uri).value(), with = std::move(with),
+                         done = std::move(done)] { done(launch(uri, with)); });
   }
 
   void show_items(std::string parent, std::vector<std::string> items, OpenDone done) override {

@@ -24,9 +24,8 @@ class SystemOpener {
   // Opens `target` with the user's default program, or with the program `with` when one is
   // given. Only an absolute path or a file URI is taken for a file; any other text is an
   // address for the default handler of its scheme. Returns without waiting for the launch:
-  // `done` follows once the program has been started or has failed to start. Callable from
-  // any thread; looking up a named program reads the installed programs, so callers that name
-  // one call from a worker.
+  // the lookup and the launch run on a worker, and `done` follows there once the program has
+  // been started or has failed to start. Callable from any thread.
   virtual void open(std::string target, std::optional<std::string> with, OpenDone done) = 0;
 
   // Shows `items`, absolute paths that all lie directly in the folder `parent`, selected in the

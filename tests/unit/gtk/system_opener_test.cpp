@@ -46,6 +46,11 @@ class SystemOpenerTest : public ::testing::Test {
     std::ofstream(s_root / "config/mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/https=recorder.desktop\n"
            "x-scheme-handler/mailto=recorder.desktop\ninode/directory=recorder.desktop\n";
+    // The same program as one that takes a startup notice, which GIO asks the launch context
+    // for.
+    std::ofstream(s_root / "data/applications/noticed.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Noticed\nStartupNotify=true\nExec="
+        << recorder.string() << " %u\n";
 
     ::setenv("XDG_DATA_HOME", (s_root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (s_root / "config").c_str(), 1);
@@ -122,7 +127,7 @@ TEST_F(SystemOpenerTest, OpensUrlsWithTheDefaultHandlerExactlyAsGiven) {
 }
 
 TEST_F(SystemOpenerTest, OpensWithANamedProgramFoundByItsDesktopId) {
-  for (const char* id : {"recorder", "recorder.desktop"}) {
+  for (const char* id : {"recorder", "recorder.desktop", "noticed"}) {
     SetUp();
     Result<void> opened =
         await([&](OpenDone done) { m_opener->open("https://example.test/y", id, done); });
@@ -160,8 +165,8 @@ TEST_F(SystemOpenerTest, ShowingItemsWithoutABusOpensTheirFolder) {
 }
 
 // A worker asks ten times while the UI thread holds its loop without running it, as when it
-// is busy: every request returns without waiting for a launch, and each is answered once the
-// loop runs again.
+// is busy: every request returns without waiting for a launch, and all ten programs are
+// started and answered without the loop running once.
 TEST_F(SystemOpenerTest, NeverWaitsForTheUiThread) {
   constexpr int kOpens = 10;
   auto answers = std::make_shared<std::atomic<int>>(0);
@@ -178,17 +183,16 @@ TEST_F(SystemOpenerTest, NeverWaitsForTheUiThread) {
   });
   // Only a guard against hanging this test program: a waiting opener never returns at all.
   bool returned_at_once = returned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  // The launches belong to the UI thread (its display's launch context): none has run, and the
-  // worker did not wait for them.
+  std::vector<std::string> opened = recorded(kOpens);
+  for (int i = 0; i < 600 && *answers < kOpens; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   int answered_while_held = *answers;
   g_main_context_release(nullptr);
   EXPECT_TRUE(returned_at_once) << "the opener waited for a UI thread that did not run its loop";
-  EXPECT_EQ(answered_while_held, 0);
-  returned.wait();
-  run_loop_until([&] { return *answers == kOpens; });
-  EXPECT_EQ(*answers, kOpens);
+  EXPECT_EQ(answered_while_held, kOpens) << "a launch waited for the UI thread's loop";
   EXPECT_EQ(*failures, 0);
-  EXPECT_EQ(recorded(kOpens).size(), std::size_t{kOpens});
+  EXPECT_EQ(opened.size(), std::size_t{kOpens});
+  returned.wait();
 }
 
 TEST_F(SystemOpenerTest, ReportsGioFailuresByTheirOwnMessage) {
