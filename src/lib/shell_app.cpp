@@ -12,11 +12,11 @@
 namespace shell {
 namespace {
 
-// A streamed file is decoded up to 2 MiB ahead of WebKit, which reads 8 KiB at a time: a
-// little more than the decoder's window (1 MiB), which it fills in one go before handing out
-// any of it, so that WebKit seldom waits for the next window.
-constexpr std::size_t kReadAheadBlock = 512 * 1024;
-constexpr std::size_t kReadAheadBlocks = 4;
+// A streamed file is decoded up to 2 MiB ahead of WebKit, which reads 8 KiB at a time, and
+// handed over 64 KiB at a time at most: the decoder gives out its first bytes a fraction of a
+// millisecond after the request, and WebKit seldom waits when the worker is held up.
+constexpr std::size_t kReadAheadBlock = 64 * 1024;
+constexpr std::size_t kReadAheadBlocks = 32;
 
 }  // namespace
 

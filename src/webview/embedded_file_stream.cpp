@@ -16,6 +16,11 @@ namespace {
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 // Each block starts with its total size; the header keeps the block's alignment.
 constexpr std::size_t kHeader = 64;
+// The decoder hands out its bytes only when its window is full or when it has used up the
+// stored bytes it was given. Given the stream a slice at a time, it hands them out every few
+// tens of kilobytes, so the first ones are ready within a fraction of a millisecond instead
+// of after a whole window.
+constexpr std::size_t kInputSlice = 16 * 1024;
 
 // A failed allocation ends the process, as every allocation of the shell does.
 void* allocate_block(void*, std::size_t size) noexcept {
@@ -66,8 +71,15 @@ Result<std::size_t> EmbeddedFileStream::read(std::span<std::uint8_t> out) {
       static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), m_size - m_decoded));
   std::size_t available_out = wanted;
   std::uint8_t* next_out = out.data();
-  const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-      m_decoder.get(), &m_available_in, &m_next_in, &available_out, &next_out, nullptr);
+  BrotliDecoderResult result;
+  do {
+    std::size_t slice = std::min(m_available_in, kInputSlice);
+    const std::size_t given = slice;
+    result = BrotliDecoderDecompressStream(m_decoder.get(), &slice, &m_next_in, &available_out,
+                                           &next_out, nullptr);
+    m_available_in -= given - slice;
+  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && available_out == wanted &&
+           m_available_in > 0);
   const std::size_t decoded = wanted - available_out;
   m_decoded += decoded;
   switch (result) {
@@ -77,12 +89,16 @@ Result<std::size_t> EmbeddedFileStream::read(std::span<std::uint8_t> out) {
         return fail();
       break;
     case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-      // Every wanted byte came; at the announced size the stream has to end there.
-      if (decoded == 0 || (m_decoded == m_size && !ends_here()))
+    case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+      // Every wanted byte came, or what one slice made; the rest of the stream is stored
+      // unless it was cut short. At the announced size the stream has to end there.
+      if (decoded == 0 ||
+          (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && m_available_in == 0) ||
+          (m_decoded == m_size && !ends_here()))
         return fail();
       break;
     default:
-      // A broken stream, or one cut short: the whole of it was given at once.
+      // A broken stream.
       return fail();
   }
   if (m_decoded == m_size)

@@ -15,8 +15,9 @@ struct ReadAheadState;
 
 class ReadAheadBody final : public BodyStream {
  public:
-  // Starts reading `source` at once and keeps up to `blocks` blocks of `block_size` bytes
-  // ahead of the taker; the blocks are made here, once.
+  // Starts reading `source` at once and keeps up to `blocks` × `block_size` bytes ahead of the
+  // taker, in one buffer made here. The source is asked for at most `block_size` bytes at a
+  // time, and whatever it gives is ready for the taker at once.
   ReadAheadBody(std::shared_ptr<BodyStream> source, std::size_t block_size, std::size_t blocks);
   // A worker still reading finishes its block, then lets the source go.
   ~ReadAheadBody() override;

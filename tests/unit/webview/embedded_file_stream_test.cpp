@@ -82,5 +82,22 @@ TEST(EmbeddedFileStreamTest, AnswersEmptyRoomAndTheEndWithNothing) {
   EXPECT_EQ(*stream.read(spare), 0u);
 }
 
+TEST(EmbeddedFileStreamTest, HandsOutTheFirstBytesBeforeAWholeWindowIsDecoded) {
+  // A 1 MiB window, as large files are stored: a reader with room for all of it still gets
+  // the first bytes after a small part, and the rest follows in order.
+  const std::string text = make_text(3 << 20);
+  const std::string stored = brotli_stream(text, 20);
+  EmbeddedFileStream stream(span_of(stored), text.size());
+  std::string room(2 << 20, '\0');
+  Result<std::size_t> first =
+      stream.read({reinterpret_cast<std::uint8_t*>(room.data()), room.size()});
+  ASSERT_TRUE(first);
+  EXPECT_GT(*first, 0u);
+  EXPECT_LT(*first, std::size_t{256} << 10);
+  const DrainedBody rest = drain(stream, 1 << 20);
+  EXPECT_FALSE(rest.error);
+  EXPECT_EQ(room.substr(0, *first) + rest.bytes, text);
+}
+
 }  // namespace
 }  // namespace shell

@@ -122,6 +122,52 @@ TEST(ReadAheadBodyTest, AReaderThatStopsEarlyReleasesTheSource) {
   EXPECT_TRUE(watched.expired());
 }
 
+// Gives one piece, then holds the next read until it is let go.
+class StallingSource final : public BodyStream {
+ public:
+  std::uint64_t size() const override { return 2000; }
+  Result<std::size_t> read(std::span<std::uint8_t> out) override {
+    if (m_given > 0) {
+      m_stalled.set_value();
+      m_released.wait();
+    }
+    const std::size_t count = std::min<std::size_t>(out.size(), 1000);
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<std::uint8_t>(FakeSource::at(m_given + i));
+    m_given += count;
+    return count;
+  }
+  void wait_until_stalled() { m_stalled_seen.wait(); }
+  void release() { m_release.set_value(); }
+
+ private:
+  std::promise<void> m_stalled;
+  std::shared_future<void> m_stalled_seen = m_stalled.get_future().share();
+  std::promise<void> m_release;
+  std::shared_future<void> m_released = m_release.get_future().share();
+  std::size_t m_given = 0;
+};
+
+TEST(ReadAheadBodyTest, HandsOverWhatTheSourceGaveWithoutWaitingForAFullBlock) {
+  auto source = std::make_shared<StallingSource>();
+  ReadAheadBody body(source, 65536, 4);
+  // The source is stuck after its first piece; that piece is ready all the same, so the read
+  // is answered at once.
+  source->wait_until_stalled();
+  std::string first(4096, '\0');
+  std::optional<Result<std::size_t>> answered;
+  body.read_async({reinterpret_cast<std::uint8_t*>(first.data()), first.size()},
+                  [&](Result<std::size_t> read) { answered = std::move(read); });
+  const bool answered_at_once = answered.has_value();
+  source->release();
+  ASSERT_TRUE(answered_at_once);
+  ASSERT_TRUE(*answered);
+  EXPECT_EQ(first.substr(0, **answered), FakeSource::text(1000));
+  const DrainedBody rest = drain(body, 4096);
+  EXPECT_FALSE(rest.error);
+  EXPECT_EQ(first.substr(0, **answered) + rest.bytes, FakeSource::text(2000));
+}
+
 TEST(ReadAheadBodyTest, ManyBodiesReadAtOnceStayApart) {
   std::vector<std::string> results(8);
   std::vector<std::thread> readers;
