@@ -18,28 +18,31 @@ Executor& inline_executor() {
   return executor;
 }
 
+SerialQueue::SerialQueue(Executor& executor)
+    : m_executor(executor), m_state(std::make_shared<State>()) {}
+
 void SerialQueue::post(std::function<void()> task) {
   {
-    std::lock_guard lock(m_mutex);
-    m_tasks.push_back(std::move(task));
-    if (m_draining)
+    std::lock_guard lock(m_state->mutex);
+    m_state->tasks.push_back(std::move(task));
+    if (m_state->draining)
       return;
-    m_draining = true;
+    m_state->draining = true;
   }
-  m_executor.run_on_worker([this] { drain(); });
+  m_executor.run_on_worker([state = m_state] { drain(*state); });
 }
 
-void SerialQueue::drain() {
+void SerialQueue::drain(State& state) {
   for (;;) {
     std::function<void()> task;
     {
-      std::lock_guard lock(m_mutex);
-      if (m_tasks.empty()) {
-        m_draining = false;
+      std::lock_guard lock(state.mutex);
+      if (state.tasks.empty()) {
+        state.draining = false;
         return;
       }
-      task = std::move(m_tasks.front());
-      m_tasks.pop_front();
+      task = std::move(state.tasks.front());
+      state.tasks.pop_front();
     }
     task();
   }

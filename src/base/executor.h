@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace shell {
@@ -25,22 +26,26 @@ class Executor {
 Executor& inline_executor();
 
 // Runs tasks on an executor's workers one at a time, in the order they were posted. A task
-// posted while another runs waits for it.
+// posted while another runs waits for it. The queue may go away as soon as its last task has
+// run: the worker that ran it holds the queue's state until it has let go of it.
 class SerialQueue {
  public:
-  explicit SerialQueue(Executor& executor) : m_executor(executor) {}
+  explicit SerialQueue(Executor& executor);
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
 
   void post(std::function<void()> task);
 
  private:
-  void drain();
+  struct State {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool draining = false;
+  };
+  static void drain(State& state);
 
   Executor& m_executor;
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_tasks;
-  bool m_draining = false;
+  std::shared_ptr<State> m_state;
 };
 
 }  // namespace shell
