@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace shell::opener {
 namespace {
 
@@ -10,6 +12,14 @@ struct GlobCase {
   const char* text;
   bool matches;
 };
+
+void expect_matches(std::span<const GlobCase> cases) {
+  for (const auto& c : cases) {
+    Result<UrlGlob> glob = UrlGlob::compile(c.pattern);
+    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_EQ(glob->matches(c.text), c.matches) << c.pattern << " against " << c.text;
+  }
+}
 
 TEST(UrlGlobTest, MatchesWholeTextCaseSensitivelyWithSlashesForBothSeparators) {
   const GlobCase cases[] = {
@@ -44,11 +54,7 @@ TEST(UrlGlobTest, MatchesWholeTextCaseSensitivelyWithSlashesForBothSeparators) {
       {"", "", true},
       {"", "x", false},
   };
-  for (const auto& c : cases) {
-    Result<UrlGlob> glob = UrlGlob::compile(c.pattern);
-    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
-    EXPECT_EQ(glob->matches(c.text), c.matches) << c.pattern << " against " << c.text;
-  }
+  expect_matches(cases);
 }
 
 // Only well-formed UTF-8 is read as characters; every byte of anything else stands for itself,
@@ -106,11 +112,7 @@ TEST(UrlGlobTest, ReadsOnlyWellFormedUtf8AsCharacters) {
       {"a*", "a\xE2\x82", true},
       {"a?", "a\xE2\x82", false},
   };
-  for (const auto& c : cases) {
-    Result<UrlGlob> glob = UrlGlob::compile(c.pattern);
-    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
-    EXPECT_EQ(glob->matches(c.text), c.matches) << c.pattern << " against " << c.text;
-  }
+  expect_matches(cases);
 }
 
 TEST(UrlGlobTest, RefusesMalformedSets) {
