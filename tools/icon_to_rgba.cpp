@@ -4,9 +4,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
-#include <string>
+
+#include "generated_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -48,12 +48,9 @@ int main(int argc, char** argv) {
       << "}  // namespace shell\n";
   g_object_unref(pixbuf);
 
-  std::string text = out.str();
-  std::ifstream existing(argv[2], std::ios::binary);
-  std::stringstream old;
-  old << existing.rdbuf();
-  if (existing && old.str() == text)
-    return 0;
-  std::ofstream(argv[2], std::ios::binary) << text;
+  if (auto written = shell::tool::write_if_changed(argv[2], out.str()); !written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -12,7 +12,6 @@ inline constexpr std::string_view kPageOrigin = "shell://localhost";
 inline constexpr std::string_view kPageScheme = "shell";
 inline constexpr std::string_view kPageHost = "localhost";
 inline constexpr std::string_view kBridgeScheme = "ipc";
-inline constexpr std::string_view kBridgeOrigin = "ipc://localhost";
 // The system name the page scripts use to build bridge and resource addresses.
 inline constexpr std::string_view kSystemName = "linux";
 

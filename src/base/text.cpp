@@ -15,46 +15,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// The length of the valid UTF-8 sequence at `at`, or the negated length of the maximal
-// prefix of one that is cut short or broken (at least one byte), so that each broken prefix
-// becomes a single U+FFFD as the Unicode standard recommends.
-int utf8_sequence(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80)
-    return 1;
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0)
-      low = 0xA0;
-    if (lead == 0xED)
-      high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0)
-      low = 0x90;
-    if (lead == 0xF4)
-      high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (at + i >= text.size())
-      return -i;
-    const unsigned char next = byte(at + i);
-    if (next < low || next > high)
-      return -i;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
 std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
@@ -68,15 +28,59 @@ std::size_t first_invalid_utf8(std::string_view text) {
     }
     if (at >= text.size())
       break;
-    const int length = utf8_sequence(text, at);
-    if (length < 0)
+    const Utf8Sequence sequence = read_utf8(text, at);
+    if (!sequence.valid)
       return at;
-    at += length;
+    at += sequence.length;
   }
   return text.size();
 }
 
 }  // namespace
+
+Utf8Sequence read_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80)
+    return {lead, 1, true};
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0)
+      low = 0xA0;
+    if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0)
+      low = 0x90;
+    if (lead == 0xF4)
+      high = 0x8F;
+  } else {
+    return {0, 1, false};
+  }
+  // The narrowed bounds of the second byte rule out overlong forms, surrogates and code points
+  // past U+10FFFF.
+  for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= text.size())
+      return {0, i, false};
+    const unsigned char next = byte(at + i);
+    if (next < low || next > high)
+      return {0, i, false};
+    code_point = (code_point << 6) | (next & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {code_point, length, true};
+}
 
 std::string percent_decode(std::string_view text) {
   std::string out;
@@ -99,14 +103,12 @@ std::string utf8_lossy(std::string_view bytes) {
     return std::string(bytes);
   std::string out(bytes.substr(0, at));
   while (at < bytes.size()) {
-    const int length = utf8_sequence(bytes, at);
-    if (length > 0) {
-      out.append(bytes.substr(at, length));
-      at += length;
-    } else {
+    const Utf8Sequence sequence = read_utf8(bytes, at);
+    if (sequence.valid)
+      out.append(bytes.substr(at, sequence.length));
+    else
       out += "\xEF\xBF\xBD";
-      at += -length;
-    }
+    at += sequence.length;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Decoding of addresses as the shell reads them: percent escapes, then lossy UTF-8.
+// Decoding of addresses as the shell reads them: percent escapes, then UTF-8.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,16 @@ std::string percent_decode(std::string_view text);
 std::string utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// The UTF-8 sequence that starts at byte `at` of `text` (which must lie inside it). A valid one
+// gives its code point and length. Anything else (a stray or missing continuation byte, an
+// overlong form, a surrogate, a code point past U+10FFFF) is invalid, with the length of the
+// maximal broken prefix: at least one byte, and U+FFFD stands for it in utf8_lossy().
+struct Utf8Sequence {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+Utf8Sequence read_utf8(std::string_view text, std::size_t at);
 
 }  // namespace shell

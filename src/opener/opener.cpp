@@ -12,6 +12,7 @@
 
 #include "base/task_pool.h"
 #include "bridge/args.h"
+#include "bridge/plugins/posix_path.h"
 #include "opener/os_error.h"
 #include "opener/scope_entry.h"
 #include "scripts/opener_scripts.h"
@@ -129,38 +130,17 @@ void open_url(const Call& call, const std::shared_ptr<SystemOpener>& system, Com
 // `path` made absolute against the current folder, with "." and ".." resolved by the text
 // alone, as the file manager will be given it. "/" comes back for the root.
 Result<std::string> absolute_path(const std::string& path) {
-  std::string joined;
-  if (!path.starts_with('/')) {
-    std::string cwd(4096, '\0');
+  std::string cwd;
+  if (!posix_path::is_absolute(path)) {
+    cwd.resize(4096);
     while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
       if (errno != ERANGE)
         return Error{os_error_text(errno)};
       cwd.resize(cwd.size() * 2);
     }
-    joined = cwd.c_str();
-    joined += '/';
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
   }
-  joined += path;
-
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (part.empty() || part == ".")
-      continue;
-    if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string absolute;
-  for (std::string_view part : parts)
-    absolute.append("/").append(part);
-  return absolute.empty() ? std::string("/") : absolute;
+  return posix_path::resolve({path}, cwd);
 }
 
 struct FolderItems {

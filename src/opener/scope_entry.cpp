@@ -1,12 +1,12 @@
 #include "opener/scope_entry.h"
 
-#include <cstdint>
+#include "base/text.h"
 
 namespace shell::opener {
 namespace {
 
-// Bytes that are not UTF-8 become code points past Unicode's range, so that they still match
-// only themselves.
+// Bytes that are not well-formed UTF-8 become code points past Unicode's range, so that they
+// still match only themselves.
 constexpr char32_t kStrayByteBase = 0x110000;
 
 std::vector<char32_t> decode_utf8(std::string_view text) {
@@ -14,27 +14,14 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? lead & 0x1F
-                 : length == 3 ? lead & 0x0F
-                               : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<std::uint8_t>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid) {
-      out.push_back(c);
-      i += length;
+    const Utf8Sequence sequence = read_utf8(text, i);
+    if (sequence.valid) {
+      out.push_back(sequence.code_point);
+      i += sequence.length;
     } else {
-      out.push_back(kStrayByteBase + lead);
+      // Each byte of a broken sequence stands alone: an overlong "/" is two stray bytes, not
+      // a separator.
+      out.push_back(kStrayByteBase + static_cast<unsigned char>(text[i]));
       ++i;
     }
   }

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +27,7 @@
 
 #include "base/result.h"
 #include "base/text.h"
+#include "generated_file.h"
 #include "perfect_hash.h"
 #include "webview/asset_key.h"
 #include "webview/content_type.h"
@@ -36,6 +36,9 @@ namespace fs = std::filesystem;
 
 namespace shell::embed {
 namespace {
+
+using tool::cpp_literal;
+using tool::write_if_changed;
 
 using Bytes = std::string;
 
@@ -237,17 +240,9 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
         continue;
       }
       stream.compressed = std::move(*compressed);
-      const fs::path partial = cached.string() + ".part";
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      out << stream.compressed;
-      out.close();
-      // Each thread keeps its own error code: the cache is only an aid, and a stream that
-      // cannot be kept there is simply compressed again next time.
-      std::error_code kept;
-      if (out)
-        fs::rename(partial, cached, kept);
-      else
-        fs::remove(partial, kept);
+      // The cache is only an aid: a stream that cannot be kept there is simply compressed
+      // again next time.
+      (void)tool::write_file(cached, stream.compressed);
     }
   };
   const unsigned thread_count =
@@ -274,43 +269,6 @@ Result<void> compress_all(std::vector<Stream>& streams, const fs::path& cache) {
 
 std::span<const std::uint8_t> as_bytes(const Bytes& content) {
   return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
-}
-
-std::string cpp_literal(std::string_view bytes) {
-  std::string out = "\"";
-  for (unsigned char c : bytes) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F && c != '?') {
-      out += static_cast<char>(c);
-    } else {
-      // Fixed three-digit octal cannot swallow the next character, unlike \x.
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03o", c);
-      out += escape;
-    }
-  }
-  return out + "\"";
-}
-
-Result<void> write_if_changed(const fs::path& path, const std::string& content) {
-  if (auto existing = read_file(path); existing && *existing == content)
-    return {};
-  const fs::path partial = path.string() + ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out)
-      return error_at(path, "cannot write the file");
-  }
-  std::error_code ec;
-  fs::rename(partial, path, ec);
-  if (ec)
-    return error_at(path, "cannot write the file (" + ec.message() + ")");
-  return {};
 }
 
 bool is_identifier(std::string_view name) {

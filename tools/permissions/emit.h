@@ -1,5 +1,5 @@
 #pragma once
-// Writes the C++ source that rebuilds the catalogue and the resolved set from constant tables.
+// Writes the constant tables from which the shell loads the catalogue and the resolved set.
 
 #include <string>
 
@@ -8,12 +8,7 @@
 
 namespace shell::permissions::tool {
 
+// The source of kPermissionTables: data only, read by make_permission_data().
 std::string emit_permission_data(const ManifestRegistry& registry, const ResolvedTables& tables);
-
-// A C++ string literal holding `text` byte for byte.
-std::string cpp_literal(std::string_view text);
-
-// A C++ expression that builds `value` as an nlohmann::json named Json.
-std::string cpp_json(const nlohmann::json& value);
 
 }  // namespace shell::permissions::tool

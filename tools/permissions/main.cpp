@@ -1,23 +1,23 @@
 // permission_catalogue_gen --output <file.cpp> --capability <capability.json> <manifest.json>...
 //
 // Reads the manifests and the capability, checks every set, expands the capability and writes
-// the source of make_permission_data(). The output is replaced only when its text changes, so an
+// the source of the permission tables. The output is replaced only when its text changes, so an
 // unchanged catalogue recompiles nothing.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
 #include "emit.h"
 #include "expand.h"
+#include "generated_file.h"
 
 namespace {
 
-using namespace shell;
+using shell::Error;
+using shell::Result;
 using namespace shell::permissions;
 
 Result<nlohmann::json> read_json(const std::string& path) {
@@ -28,30 +28,6 @@ Result<nlohmann::json> read_json(const std::string& path) {
   if (value.is_discarded())
     return Error{path + ": not valid JSON"};
   return value;
-}
-
-Result<void> write_if_changed(const std::string& path, const std::string& text) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream current;
-      current << in.rdbuf();
-      if (current.str() == text)
-        return {};
-    }
-  }
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-      return Error{temporary + ": cannot be written"};
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error)
-    return Error{path + ": cannot be replaced: " + error.message()};
-  return {};
 }
 
 Result<void> run(int argc, char** argv) {
@@ -92,7 +68,7 @@ Result<void> run(int argc, char** argv) {
   if (!tables)
     return Error{tables.error()};
 
-  return write_if_changed(output, tool::emit_permission_data(registry, *tables));
+  return shell::tool::write_if_changed(output, tool::emit_permission_data(registry, *tables));
 }
 
 }  // namespace

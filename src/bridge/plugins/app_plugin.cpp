@@ -53,9 +53,9 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
   commands["version"] = constant(context.app_version);
   commands["name"] = constant(context.app_name);
   commands["identifier"] = constant(context.identifier);
-  commands["shell_version"] = constant(context.shell_version);
-  commands["bundle_type"] =
-      constant(context.bundle_type ? Json(*context.bundle_type) : Json(nullptr));
+  commands["shell_version"] = constant(kShellVersion);
+  // The program runs from its build; no installer format it came in is known.
+  commands["bundle_type"] = constant(nullptr);
   // The shell opens its one window from the settings and has no way to open another.
   commands["supports_multiple_windows"] = constant(false);
   commands["register_listener"] = [listeners](Invocation&,
@@ -83,8 +83,7 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
     return Json(nullptr);
   };
   // Nothing here touches the window or the web view.
-  return std::make_unique<TablePlugin>("app", std::move(commands), std::string(),
-                                       CommandThread::kAny);
+  return std::make_unique<TablePlugin>("app", std::move(commands), CommandThread::kAny);
 }
 
 }  // namespace shell::plugins

@@ -19,14 +19,10 @@ class TablePlugin : public Plugin {
  public:
   // `thread` is where every command of the table may run.
   TablePlugin(std::string name, std::map<std::string, CommandFunction, std::less<>> commands,
-              std::string page_script = {}, CommandThread thread = CommandThread::kUi)
-      : m_name(std::move(name)),
-        m_commands(std::move(commands)),
-        m_page_script(std::move(page_script)),
-        m_thread(thread) {}
+              CommandThread thread = CommandThread::kUi)
+      : m_name(std::move(name)), m_commands(std::move(commands)), m_thread(thread) {}
 
   std::string_view name() const override { return m_name; }
-  std::string_view page_script() const override { return m_page_script; }
   CommandThread command_thread(std::string_view) const override { return m_thread; }
 
   bool handle_command(Invocation& invocation) override {
@@ -41,7 +37,6 @@ class TablePlugin : public Plugin {
  private:
   std::string m_name;
   std::map<std::string, CommandFunction, std::less<>> m_commands;
-  std::string m_page_script;
   CommandThread m_thread;
 };
 

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,8 @@ struct CorePluginContext {
   std::string identifier = "com.velmor.tarnivo";
   // The user's folders, which the path plugin names by number; the platform layer reads them.
   UserFolders user_folders;
-  std::string shell_version = std::string(kShellVersion);
-  // The installer format the program came in; none for a program run from its build.
-  std::optional<std::string> bundle_type;
   // The event table the platform layer emits window events through. Required.
   std::shared_ptr<EventHub> events;
-  // Page scripts of the window plugin (drag regions) and the web-view plugin (developer-tools
-  // hotkey); empty adds none.
-  std::string window_script;
-  std::string webview_script;
   bool devtools = false;
   // Opens or closes the inspector; called only when developer tools are on.
   std::function<void(WebviewHandle&)> toggle_devtools;

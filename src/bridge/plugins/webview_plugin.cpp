@@ -49,7 +49,7 @@ std::unique_ptr<Plugin> make_webview_plugin(const CorePluginContext& context) {
       toggle(invocation.webview);
     return Json(nullptr);
   };
-  return std::make_unique<TablePlugin>("webview", std::move(commands), context.webview_script);
+  return std::make_unique<TablePlugin>("webview", std::move(commands));
 }
 
 }  // namespace shell::plugins

@@ -45,7 +45,7 @@ Result<std::int32_t> coordinate(const CommandArgs& args, std::string_view key) {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_window_plugin(const CorePluginContext& context) {
+std::unique_ptr<Plugin> make_window_plugin(const CorePluginContext&) {
   std::map<std::string, CommandFunction, std::less<>> commands;
   commands["title"] = on_window([](WindowControl& window) { return Json(window.title()); });
   commands["inner_size"] =
@@ -115,7 +115,7 @@ std::unique_ptr<Plugin> make_window_plugin(const CorePluginContext& context) {
     commands[flag.command] = on_window(
         [field = flag.field](WindowControl& window) { return Json(window.state().*field); });
 
-  return std::make_unique<TablePlugin>("window", std::move(commands), context.window_script);
+  return std::make_unique<TablePlugin>("window", std::move(commands));
 }
 
 }  // namespace shell::plugins

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "context/permissions/manifest_registry.h"
+#include "context/permissions/permission_tables.h"
 #include "context/permissions/resolved_set.h"
 
 namespace shell::permissions {
@@ -13,8 +14,10 @@ struct PermissionData {
   ResolvedPermissionSet resolved;
 };
 
-// Builds the compiled-in permission data from tables generated when the shell is built; nothing
-// is expanded here.
+// The catalogue and the resolved set that `tables` describe; nothing is expanded here.
+std::shared_ptr<PermissionData> load_permission_data(const PermissionTables& tables);
+
+// The compiled-in permission data, loaded from the tables generated when the shell is built.
 std::shared_ptr<PermissionData> make_permission_data();
 
 }  // namespace shell::permissions

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace shell::opener {
 namespace {
 
@@ -10,6 +12,14 @@ struct GlobCase {
   const char* text;
   bool matches;
 };
+
+void expect_matches(std::span<const GlobCase> cases) {
+  for (const auto& c : cases) {
+    Result<UrlGlob> glob = UrlGlob::compile(c.pattern);
+    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_EQ(glob->matches(c.text), c.matches) << c.pattern << " against " << c.text;
+  }
+}
 
 TEST(UrlGlobTest, MatchesWholeTextCaseSensitivelyWithSlashesForBothSeparators) {
   const GlobCase cases[] = {
@@ -44,11 +54,65 @@ TEST(UrlGlobTest, MatchesWholeTextCaseSensitivelyWithSlashesForBothSeparators) {
       {"", "", true},
       {"", "x", false},
   };
-  for (const auto& c : cases) {
-    Result<UrlGlob> glob = UrlGlob::compile(c.pattern);
-    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
-    EXPECT_EQ(glob->matches(c.text), c.matches) << c.pattern << " against " << c.text;
-  }
+  expect_matches(cases);
+}
+
+// Only well-formed UTF-8 is read as characters; every byte of anything else stands for itself,
+// so a disguised "/" or letter matches neither the character nor a one-character "?".
+TEST(UrlGlobTest, ReadsOnlyWellFormedUtf8AsCharacters) {
+  const GlobCase cases[] = {
+      // Overlong forms of "/" and "a".
+      {"https://a.test/*", "https:\xC0\xAF/a.test/x", false},
+      {"https://a.test/*",
+       "https:/\xE0\x80\xAF"
+       "a.test/x",
+       false},
+      {"https://a.test/*", "https://\xC1\xA1.test/x", false},
+      {"a?c",
+       "a\xC0\xAF"
+       "c",
+       false},
+      {"a??c",
+       "a\xC0\xAF"
+       "c",
+       true},
+      // A surrogate and a code point past U+10FFFF: three and four stray bytes.
+      {"a?c",
+       "a\xED\xA0\x80"
+       "c",
+       false},
+      {"a???c",
+       "a\xED\xA0\x80"
+       "c",
+       true},
+      {"a????c",
+       "a\xF4\x90\x80\x80"
+       "c",
+       true},
+      // A stray byte matches only the same byte, never U+FFFD or a set of characters.
+      {"a\xEF\xBF\xBD"
+       "c",
+       "a\xFF"
+       "c",
+       false},
+      {"a\xFF"
+       "c",
+       "a\xFF"
+       "c",
+       true},
+      {"a[!b]c",
+       "a\xFF"
+       "c",
+       true},
+      {"a[\xC3\xA0-\xC3\xBF]c",
+       "a\xC3"
+       "c",
+       false},
+      // Cut short at the end.
+      {"a*", "a\xE2\x82", true},
+      {"a?", "a\xE2\x82", false},
+  };
+  expect_matches(cases);
 }
 
 TEST(UrlGlobTest, RefusesMalformedSets) {

@@ -11,19 +11,17 @@ using nlohmann::json;
 using testing::CorePlugins;
 using testing::FakeWebview;
 
-TEST(CorePluginsTest, PluginsComeInRegistrationOrderWithTheirPageScripts) {
-  CorePluginContext context;
-  context.window_script = "/* drag regions */";
-  context.webview_script = "/* hotkey */";
-  CorePlugins plugins(context);
+// The drag-region and developer-tools scripts come with the page script set, not with the
+// window and web-view plugins.
+TEST(CorePluginsTest, PluginsComeInRegistrationOrderWithoutPageScripts) {
+  CorePlugins plugins;
   std::vector<std::string> names;
-  for (const auto& plugin : plugins.plugins)
+  for (const auto& plugin : plugins.plugins) {
     names.emplace_back(plugin->name());
+    EXPECT_TRUE(plugin->page_script().empty()) << plugin->name();
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "image", "menu", "path", "resources",
                                              "webview", "window"}));
-  EXPECT_EQ(plugins.plugin("window").page_script(), "/* drag regions */");
-  EXPECT_EQ(plugins.plugin("webview").page_script(), "/* hotkey */");
-  EXPECT_TRUE(plugins.plugin("event").page_script().empty());
 }
 
 TEST(CorePluginsTest, CommandsThatAreNotBuiltAreNotTaken) {

@@ -5,6 +5,7 @@
 
 #include "emit.h"
 #include "expand.h"
+#include "generated_file.h"
 
 namespace shell::permissions::tool {
 namespace {
@@ -209,15 +210,36 @@ TEST(Catalogue, RejectsMalformedManifestsAndCapabilities) {
 }
 
 TEST(Emit, WritesTextsAndJsonAsCppThatKeepsEveryByte) {
+  using shell::tool::cpp_literal;
   EXPECT_EQ(cpp_literal("plain"), "\"plain\"");
   EXPECT_EQ(cpp_literal("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(cpp_literal("line\n1"), "\"line\\0121\"");
   EXPECT_EQ(cpp_literal("\xc3\xa9"), "\"\\303\\251\"");
-  EXPECT_EQ(cpp_json(json{{"url", "mailto:*"}}),
-            "Json::object({{\"url\", Json(std::string(\"mailto:*\"))}})");
-  EXPECT_EQ(cpp_json(json::parse("[1, -2, true, null]")),
-            "Json::array({Json(std::uint64_t{1u}), Json(std::int64_t{-2}), Json(true), "
-            "Json(nullptr)})");
+  // "??=" would read as a trigraph where they still apply.
+  EXPECT_EQ(cpp_literal("?"
+                        "?="),
+            "\"\\077\\077=\"");
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(Emit, WritesEachScopeListOnceAsTheJsonTextOfAnArray) {
+  Result<ManifestRegistry> registry = registry_of({json::parse(R"({"plugin": "s", "commands": [],
+      "permissions": [{"identifier": "a-one", "scope_allow": [{"url": "x:*"}, 1, -2, null]},
+                      {"identifier": "b-same", "scope_allow": [{"url": "x:*"}, 1, -2, null]},
+                      {"identifier": "c-float", "scope_allow": [{"url": "x:*"}, 1.0, -2, null]}]})")});
+  ASSERT_TRUE(registry) << registry.error();
+  const std::string source = emit_permission_data(*registry, ResolvedTables{});
+  EXPECT_EQ(occurrences(source, R"("[{\"url\":\"x:*\"},1,-2,null]",)"), 1u);
+  // Equal as values, but the number's type differs: both lists stay.
+  EXPECT_EQ(occurrences(source, R"("[{\"url\":\"x:*\"},1.0,-2,null]",)"), 1u);
+  EXPECT_EQ(occurrences(source, ".scope_allow = 0,"), 2u);
+  EXPECT_EQ(occurrences(source, ".scope_allow = 1,"), 1u);
 }
 
 }  // namespace
