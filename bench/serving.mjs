@@ -106,7 +106,7 @@ export async function servingFigures({ shellBinary, bareBinary, siteFolder, pair
 
     const heldText = (values) => `${median(values).toFixed(1)} ms (max ${Math.max(...values).toFixed(1)})`;
     rows.push({
-      figure: 'those page fetches: longest time the UI thread is held',
+      figure: 'the 9 and 10 MiB page fetches: longest time the UI thread is held',
       shell: heldText(held.shell),
       bare: heldText(held.bare),
       goal: '≤ 16 ms',
