@@ -583,14 +583,14 @@ class MessageResponder final : public CommandResponder {
         bool structured =
             !json->text.empty() && (json->text.front() == '{' || json->text.front() == '[');
         if (structured && channel_allowed)
-          Channel(*webview, *queue, callback, Channel::Kind::kCallback)
+          Channel(*webview, *queue, callback, Channel::Kind::Callback)
               .send(JsonReply{std::move(json->text)});
         else
           webview->eval(callback_script(callback, json->text));
       } else {
         auto& bytes = std::get<BytesReply>(result);
         if (channel_allowed)
-          Channel(*webview, *queue, callback, Channel::Kind::kCallback).send(std::move(bytes));
+          Channel(*webview, *queue, callback, Channel::Kind::Callback).send(std::move(bytes));
         else
           webview->eval(callback_script(callback, bytes_as_json_array(bytes.bytes)));
       }
@@ -719,7 +719,7 @@ void Bridge::route(BridgeMessage message, bool local, std::size_t size, WebviewH
   if (!is_plugin) {
     invocation.command = std::move(message.cmd);
     auto handler = [this](Invocation& call) { return m_app_handler && m_app_handler(call); };
-    if (large && m_app_thread == CommandThread::kAny)
+    if (large && m_app_thread == CommandThread::Any)
       m_executor.run_on_worker(
           [handler, invocation = std::move(invocation)]() mutable { invoke(handler, invocation); });
     else
@@ -742,7 +742,7 @@ void Bridge::route(BridgeMessage message, bool local, std::size_t size, WebviewH
       continue;
     invocation.command = std::string(command_name);
     auto handler = [plugin](Invocation& call) { return plugin->handle_command(call); };
-    if (large && plugin->command_thread(command_name) == CommandThread::kAny) {
+    if (large && plugin->command_thread(command_name) == CommandThread::Any) {
       // Plugins are registered at start-up and live as long as the bridge, so the worker may
       // call this one without the registry's lock.
       lock.unlock();

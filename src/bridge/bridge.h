@@ -80,7 +80,7 @@ class Bridge {
   std::string m_invoke_key;
   const permissions::ResolvedPermissionSet& m_permissions;
   AppCommandHandler m_app_handler;
-  CommandThread m_app_thread = CommandThread::kUi;
+  CommandThread m_app_thread = CommandThread::Ui;
   Executor& m_executor;
   ChannelDataIpcQueue m_channel_queue;
   LogSink m_log;

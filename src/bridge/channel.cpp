@@ -26,7 +26,7 @@ class ChannelPlugin final : public Plugin {
   explicit ChannelPlugin(ChannelDataIpcQueue& queue) : m_queue(queue) {}
 
   std::string_view name() const override { return kChannelPluginName; }
-  CommandThread command_thread(std::string_view) const override { return CommandThread::kAny; }
+  CommandThread command_thread(std::string_view) const override { return CommandThread::Any; }
 
   bool handle_command(Invocation& invocation) override {
     if (invocation.command != "fetch")
@@ -118,7 +118,7 @@ Channel::Channel(Channel&& other) noexcept
 }
 
 Channel::~Channel() {
-  if (m_released || m_kind != Kind::kIndexed)
+  if (m_released || m_kind != Kind::Indexed)
     return;
   m_webview->eval(
       run_callback_script(m_id, "{ end: true, index: " + std::to_string(m_index.load()) + " }"));
@@ -132,12 +132,12 @@ Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& we
           : parse_channel_id(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (!id)
     return Error{id.error()};
-  return Channel(webview, queue, *id, Kind::kIndexed);
+  return Channel(webview, queue, *id, Kind::Indexed);
 }
 
 void Channel::send(ChannelBody body) {
   std::optional<std::uint32_t> index;
-  if (m_kind == Kind::kIndexed)
+  if (m_kind == Kind::Indexed)
     index = m_index.fetch_add(1);
   if (fits_inline(body)) {
     std::string value = inline_value(body);

@@ -64,7 +64,7 @@ std::string bytes_as_json_array(const Bytes& bytes);
 // The web view and the queue must outlive the channel.
 class Channel {
  public:
-  enum class Kind { kIndexed, kCallback };
+  enum class Kind { Indexed, Callback };
 
   Channel(WebviewHandle& webview, ChannelDataIpcQueue& queue, std::uint32_t id, Kind kind);
   ~Channel();

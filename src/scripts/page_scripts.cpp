@@ -98,21 +98,21 @@ std::vector<std::string> core_plugin_scripts() {
 }  // namespace
 
 TemplateValue TemplateValue::raw(std::string placeholder, std::string text) {
-  return {std::move(placeholder), PlaceholderKind::kRaw, std::move(text)};
+  return {std::move(placeholder), PlaceholderKind::Raw, std::move(text)};
 }
 
 TemplateValue TemplateValue::text(std::string placeholder, std::string_view text) {
-  return {std::move(placeholder), PlaceholderKind::kTemplate, to_json_text(std::string(text))};
+  return {std::move(placeholder), PlaceholderKind::Template, to_json_text(std::string(text))};
 }
 
 TemplateValue TemplateValue::json(std::string placeholder, std::string json_text) {
-  return {std::move(placeholder), PlaceholderKind::kTemplate, std::move(json_text)};
+  return {std::move(placeholder), PlaceholderKind::Template, std::move(json_text)};
 }
 
 std::string fill_template(std::string_view text, const std::vector<TemplateValue>& values) {
   std::string filled(text);
   for (const TemplateValue& value : values) {
-    if (value.kind == PlaceholderKind::kRaw) {
+    if (value.kind == PlaceholderKind::Raw) {
       replace_all(filled, value.placeholder, value.value);
     } else {
       replace_all(filled, value.placeholder, json_parse_expression(value.value));

@@ -84,7 +84,7 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
   };
   // Nothing here touches the window or the web view.
   return std::make_unique<TablePlugin>("app", std::move(commands), std::string(),
-                                       CommandThread::kAny);
+                                       CommandThread::Any);
 }
 
 }  // namespace shell::plugins

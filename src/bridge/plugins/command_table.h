@@ -19,7 +19,7 @@ class TablePlugin : public Plugin {
  public:
   // `thread` is where every command of the table may run.
   TablePlugin(std::string name, std::map<std::string, CommandFunction, std::less<>> commands,
-              std::string page_script = {}, CommandThread thread = CommandThread::kUi)
+              std::string page_script = {}, CommandThread thread = CommandThread::Ui)
       : m_name(std::move(name)),
         m_commands(std::move(commands)),
         m_page_script(std::move(page_script)),

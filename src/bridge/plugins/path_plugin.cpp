@@ -77,7 +77,7 @@ std::unique_ptr<Plugin> make_path_plugin(const CorePluginContext& context) {
       on_path([](const std::string& path) { return posix_path::is_absolute(path); });
   // Nothing here touches the window or the web view.
   return std::make_unique<TablePlugin>("path", std::move(commands), std::string(),
-                                       CommandThread::kAny);
+                                       CommandThread::Any);
 }
 
 }  // namespace shell::plugins

@@ -281,7 +281,7 @@ TEST_F(BridgeTest, BodiesThatCannotBeReadWholeAreRefused) {
 }
 
 TEST_F(BridgeTest, ACallWaitsForItsBodyAndIsThenAnswered) {
-  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::kLater);
+  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::Later);
   SchemeRequest request = this->request("plugin:opener|echo");
   request.body_source = body;
   std::optional<SchemeReply> outcome;

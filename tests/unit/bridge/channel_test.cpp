@@ -40,7 +40,7 @@ TEST(ChannelTest, SmallBodiesGoInlineAndLargeOnesAreQueued) {
     FakeWebview webview;
     ChannelDataIpcQueue queue;
     ChannelBody copy = c.body;
-    Channel(webview, queue, 9, Channel::Kind::kCallback).send(std::move(copy));
+    Channel(webview, queue, 9, Channel::Kind::Callback).send(std::move(copy));
     ASSERT_EQ(webview.scripts().size(), 1u);
     std::string script = webview.scripts()[0];
     if (!c.queued) {
