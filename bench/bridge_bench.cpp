@@ -14,6 +14,7 @@
 
 #include "allocation_counter.h"
 #include "bridge/bridge.h"
+#include "bridge/page_json.h"
 #include "lib/app_command.h"
 #include "webview/webview.h"
 

@@ -3,14 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "base/json_text.h"
+
 namespace shell {
-namespace {
-
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 std::string shortest_float_text(double number) {
   // The shortest digits that read back as the number come from to_chars in scientific form;
@@ -81,7 +76,7 @@ std::string json_kind_text(const nlohmann::json& value) {
     case Type::number_float:
       return "floating point `" + shortest_float_text(value.get<double>()) + "`";
     case Type::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
+      return "string " + json_string_text(value.get_ref<const std::string&>());
     case Type::array:
       return "sequence";
     case Type::binary:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/origin.h"
+#include "bridge/page_json.h"
 #include "bridge/request_url.h"
 #include "webview/webview.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/executor.h"
+#include "base/json_text.h"
 #include "bridge/channel.h"
 #include "bridge/command.h"
-#include "bridge/json_text.h"
 #include "context/permissions/resolved_set.h"
 #include "webview/scheme.h"
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/json_text.h"
+#include "base/text.h"
 #include "webview/webview.h"
 
 namespace shell {
@@ -126,10 +128,9 @@ Channel::~Channel() {
 
 Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& webview,
                                   ChannelDataIpcQueue& queue) {
-  Result<std::uint32_t> id =
-      value.is_string()
-          ? parse_channel_id(value.get_ref<const std::string&>())
-          : parse_channel_id(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  Result<std::uint32_t> id = value.is_string()
+                                 ? parse_channel_id(value.get_ref<const std::string&>())
+                                 : parse_channel_id(json_text(value));
   if (!id)
     return Error{id.error()};
   return Channel(webview, queue, *id, Kind::Indexed);
@@ -165,7 +166,7 @@ void Channel::send(ChannelBody body) {
 
 Result<std::uint32_t> parse_channel_id(std::string_view value) {
   if (value.starts_with(kChannelPrefix)) {
-    if (auto id = parse_u32_decimal(value.substr(kChannelPrefix.size())))
+    if (auto id = parse_u32_digits(value.substr(kChannelPrefix.size())))
       return *id;
   }
   std::string text = "invalid channel value `";
@@ -183,17 +184,7 @@ std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue) {
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+')
     text.remove_prefix(1);
-  if (text.empty())
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull)
-      return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  return parse_u32_digits(text);
 }
 
 }  // namespace shell

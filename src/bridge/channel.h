@@ -90,7 +90,8 @@ class Channel {
   bool m_released = false;
 };
 
-// The parser of a channel argument's text: the channel id, or the refusal text.
+// The parser of a channel argument's text, "__CHANNEL__:" and the id in digits alone: the
+// channel id, or the refusal text. Every command that takes a channel reads it here.
 Result<std::uint32_t> parse_channel_id(std::string_view value);
 
 // The built-in plugin "__SHELL_CHANNEL__" with its one command, "fetch".

@@ -1,9 +1,9 @@
 #include "scripts/page_scripts.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
+#include "base/json_text.h"
 #include "base/origin.h"
 #include "scripts/script_texts.h"
 
@@ -11,12 +11,6 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
-
-// Values here are compiled-in texts, labels and the key; invalid UTF-8 in one of them must not
-// throw out of the script builder, so it is replaced rather than refused.
-std::string to_json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // The JSON text goes inside a single-quoted string literal, where only the backslash and the
 // quote itself are special; JSON has already escaped every control character.
@@ -57,8 +51,8 @@ std::string metadata_script(const PageScriptInputs& in) {
   // The labels stand as plain JSON strings: they are known and short, no parse call is needed.
   return fill_template(
       scripts::metadata(),
-      {TemplateValue::raw("__RAW_window_label__", to_json_text(in.window_label)),
-       TemplateValue::raw("__RAW_webview_label__", to_json_text(in.webview_label))});
+      {TemplateValue::raw("__RAW_window_label__", json_string_text(in.window_label)),
+       TemplateValue::raw("__RAW_webview_label__", json_string_text(in.webview_label))});
 }
 
 std::string core_group_script(const PageScriptInputs& in) {
@@ -102,7 +96,7 @@ TemplateValue TemplateValue::raw(std::string placeholder, std::string text) {
 }
 
 TemplateValue TemplateValue::text(std::string placeholder, std::string_view text) {
-  return {std::move(placeholder), PlaceholderKind::Template, to_json_text(std::string(text))};
+  return {std::move(placeholder), PlaceholderKind::Template, json_string_text(text)};
 }
 
 TemplateValue TemplateValue::json(std::string placeholder, std::string json_text) {

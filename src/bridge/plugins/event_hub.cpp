@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/json_text.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
 
@@ -27,10 +28,6 @@ constexpr std::array<KindName, 6> kKinds = {{
 const KindName& kind_name(EventTarget::Kind kind) {
   return *std::find_if(kKinds.begin(), kKinds.end(),
                        [kind](const KindName& entry) { return entry.kind == kind; });
-}
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool labelled(EventTarget::Kind kind) {
@@ -118,7 +115,7 @@ std::string listen_records_script(const std::vector<ListenerRecord>& records) {
 std::string dispatch_script(std::string_view event, const nlohmann::json& payload,
                             const std::vector<std::uint32_t>& event_ids) {
   std::string data = "{\"event\":";
-  data += json_text(std::string(event));
+  data += json_string_text(event);
   data += ",\"payload\":";
   data += json_text(payload);
   data += '}';

@@ -93,6 +93,8 @@ TEST(ChannelTest, ChannelArgumentsInTheWrongFormAreRefused) {
       {"__CHANNEL__:", "__CHANNEL__:"},
       {"__CHANNEL__:x", "__CHANNEL__:x"},
       {"__CHANNEL__:4294967296", "__CHANNEL__:4294967296"},
+      // Digits alone: the sign that header ids may carry is not part of a channel value.
+      {"__CHANNEL__:+5", "__CHANNEL__:+5"},
       {"channel:1", "channel:1"},
       {5, "5"},
   };
