@@ -57,19 +57,6 @@ class ChannelPlugin final : public Plugin {
 
 }  // namespace
 
-std::string bytes_as_json_array(const Bytes& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 4 + 2);
-  text.push_back('[');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0)
-      text.push_back(',');
-    text.append(std::to_string(bytes[i]));
-  }
-  text.push_back(']');
-  return text;
-}
-
 std::uint32_t next_channel_data_id() {
   return g_next_data_id.fetch_add(1, std::memory_order_relaxed);
 }
@@ -98,12 +85,6 @@ std::optional<ChannelBody> ChannelDataIpcQueue::take(std::uint32_t id) {
 std::size_t ChannelDataIpcQueue::size() const {
   std::lock_guard lock(m_mutex);
   return m_entries.size();
-}
-
-std::string run_callback_script(std::uint32_t id, std::string_view argument) {
-  std::string script = "window.__SHELL_INTERNALS__.runCallback(";
-  script.append(std::to_string(id)).append(", ").append(argument).append(")");
-  return script;
 }
 
 Channel::Channel(WebviewHandle& webview, ChannelDataIpcQueue& queue, std::uint32_t id, Kind kind)

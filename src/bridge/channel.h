@@ -16,14 +16,12 @@
 
 #include "base/result.h"
 #include "bridge/command.h"
+#include "scripts/channel_scripts.h"
 
 namespace shell {
 
 class WebviewHandle;
 
-inline constexpr std::string_view kChannelPluginName = "__SHELL_CHANNEL__";
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
-inline constexpr std::string_view kChannelIdHeader = "Shell-Channel-Id";
 inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 // Inline limits: bytes below this size, JSON text up to this size.
@@ -51,12 +49,6 @@ class ChannelDataIpcQueue {
   mutable std::mutex m_mutex;
   std::unordered_map<std::uint32_t, ChannelBody> m_entries;
 };
-
-// "window.__SHELL_INTERNALS__.runCallback({id}, {argument})".
-std::string run_callback_script(std::uint32_t id, std::string_view argument);
-
-// Bytes written as a JSON array of numbers 0 to 255, as pages receive them in scripts.
-std::string bytes_as_json_array(const Bytes& bytes);
 
 // A channel to one page callback. An indexed channel numbers its messages and sends its end
 // record when released; the callback channel of a posted message has neither.

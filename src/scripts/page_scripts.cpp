@@ -5,12 +5,11 @@
 
 #include "base/json_text.h"
 #include "base/origin.h"
+#include "scripts/channel_scripts.h"
 #include "scripts/script_texts.h"
 
 namespace shell {
 namespace {
-
-constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
 
 // The JSON text goes inside a single-quoted string literal, where only the backslash and the
 // quote itself are special; JSON has already escaped every control character.

@@ -5,12 +5,18 @@
 // target], ...], "dispatches": [{"event", "payload", "ids"}, ...]} from standard input and
 // prints {"listen": script, "dispatches": [script, ...]}: the scripts the event hub runs in a
 // page for those records and events.
+//
+// With the argument "channel-scripts" it reads a list of records for one channel id,
+// [{"id", "index"?, and one of "json" (JSON text), "bytes" (numbers), "fetch" (data id) or
+// "end": true}, ...], and prints the scripts a channel sends for them, in order.
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bridge/plugins/event_hub.h"
+#include "scripts/channel_scripts.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
@@ -34,11 +40,35 @@ int dump_event_scripts() {
   return 0;
 }
 
+int dump_channel_scripts() {
+  const nlohmann::json in = nlohmann::json::parse(std::cin);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& record : in) {
+    auto id = record["id"].get<std::uint32_t>();
+    std::optional<std::uint32_t> index;
+    if (record.contains("index"))
+      index = record["index"].get<std::uint32_t>();
+    if (record.contains("json"))
+      out.push_back(shell::channel_message_script(id, record["json"].get<std::string>(), index));
+    else if (record.contains("bytes"))
+      out.push_back(shell::channel_message_script(
+          id, shell::bytes_buffer_expression(record["bytes"].get<shell::Bytes>()), index));
+    else if (record.contains("fetch"))
+      out.push_back(shell::channel_fetch_script(id, record["fetch"].get<std::uint32_t>(), index));
+    else
+      out.push_back(shell::channel_end_script(id, *index));
+  }
+  std::cout << out.dump() << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "event-scripts")
     return dump_event_scripts();
+  if (argc > 1 && std::string_view(argv[1]) == "channel-scripts")
+    return dump_channel_scripts();
 
   // Z85 characters only, with the punctuation that a careless quoting step would break on.
   const std::string key = "rO7(9Wv#[m!&0)zE@1$x";
