@@ -4,6 +4,7 @@
 
 #include "base/json_text.h"
 #include "base/text.h"
+#include "bridge/request_checks.h"
 #include "webview/webview.h"
 
 namespace shell {
@@ -15,12 +16,6 @@ bool fits_inline(const ChannelBody& body) {
   if (const auto* bytes = std::get_if<BytesReply>(&body))
     return bytes->bytes.size() <= kMaxInlineBytes;
   return std::get<JsonReply>(body).text.size() <= kMaxInlineJson;
-}
-
-std::string inline_value(const ChannelBody& body) {
-  if (const auto* bytes = std::get_if<BytesReply>(&body))
-    return "new Uint8Array(" + bytes_as_json_array(bytes->bytes) + ").buffer";
-  return std::get<JsonReply>(body).text;
 }
 
 class ChannelPlugin final : public Plugin {
@@ -103,8 +98,7 @@ Channel::Channel(Channel&& other) noexcept
 Channel::~Channel() {
   if (m_released || m_kind != Kind::Indexed)
     return;
-  m_webview->eval(
-      run_callback_script(m_id, "{ end: true, index: " + std::to_string(m_index.load()) + " }"));
+  m_webview->eval(channel_end_script(m_id, m_index.load()));
 }
 
 Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& webview,
@@ -122,27 +116,14 @@ void Channel::send(ChannelBody body) {
   if (m_kind == Kind::Indexed)
     index = m_index.fetch_add(1);
   if (fits_inline(body)) {
-    std::string value = inline_value(body);
-    if (index)
-      value = "{ message: " + value + ", index: " + std::to_string(*index) + " }";
-    m_webview->eval(run_callback_script(m_id, value));
+    if (const auto* bytes = std::get_if<BytesReply>(&body))
+      m_webview->eval(channel_message_script(m_id, bytes_buffer_expression(bytes->bytes), index));
+    else
+      m_webview->eval(channel_message_script(m_id, std::get<JsonReply>(body).text, index));
     return;
   }
   std::uint32_t data_id = m_queue->push(std::move(body));
-  std::string script = "window.__SHELL_INTERNALS__.invoke('";
-  script.append(kChannelFetchCommand)
-      .append("', null, { headers: { '")
-      .append(kChannelIdHeader)
-      .append("': '")
-      .append(std::to_string(data_id))
-      .append("' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(")
-      .append(std::to_string(m_id));
-  if (index)
-    script.append(", { message: response, index: ").append(std::to_string(*index)).append(" }");
-  else
-    script.append(", response");
-  script.append(")).catch(console.error)");
-  m_webview->eval(std::move(script));
+  m_webview->eval(channel_fetch_script(m_id, data_id, index));
 }
 
 Result<std::uint32_t> parse_channel_id(std::string_view value) {
@@ -160,12 +141,6 @@ Result<std::uint32_t> parse_channel_id(std::string_view value) {
 
 std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue) {
   return std::make_unique<ChannelPlugin>(queue);
-}
-
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  return parse_u32_digits(text);
 }
 
 }  // namespace shell

@@ -16,7 +16,7 @@
 
 #include "base/result.h"
 #include "bridge/command.h"
-#include "scripts/channel_scripts.h"
+#include "scripts/message_scripts.h"
 
 namespace shell {
 
@@ -88,8 +88,5 @@ Result<std::uint32_t> parse_channel_id(std::string_view value);
 
 // The built-in plugin "__SHELL_CHANNEL__" with its one command, "fetch".
 std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue);
-
-// An unsigned 32-bit decimal as the bridge's headers carry it: an optional "+" and digits.
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
 }  // namespace shell

@@ -5,7 +5,7 @@
 
 #include "base/json_text.h"
 #include "base/origin.h"
-#include "scripts/channel_scripts.h"
+#include "scripts/message_scripts.h"
 #include "scripts/script_texts.h"
 
 namespace shell {

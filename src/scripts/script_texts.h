@@ -38,6 +38,8 @@ std::string_view channel_message();
 std::string_view channel_end();
 std::string_view channel_bytes();
 std::string_view channel_fetch();
+// A refused posted message's report on the page's console.
+std::string_view console_error();
 
 // The global API bundle that defines __SHELL__.
 std::string_view global_api();

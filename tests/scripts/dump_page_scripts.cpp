@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "bridge/plugins/event_hub.h"
-#include "scripts/channel_scripts.h"
+#include "scripts/message_scripts.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"

@@ -1,7 +1,8 @@
-#include "scripts/channel_scripts.h"
+#include "scripts/message_scripts.h"
 
 #include <charconv>
 
+#include "base/json_text.h"
 #include "scripts/script_template.h"
 #include "scripts/script_texts.h"
 
@@ -76,6 +77,11 @@ std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id,
                            : std::string("response");
   return kTemplate.fill(
       {kChannelFetchCommand, kChannelIdHeader, Decimal(data_id).text(), Decimal(id).text(), then});
+}
+
+std::string console_error_script(std::string_view text) {
+  static const ScriptTemplate kTemplate(scripts::console_error(), {"__RAW_message__"});
+  return kTemplate.fill({json_string_text(text)});
 }
 
 }  // namespace shell

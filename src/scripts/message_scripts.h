@@ -1,7 +1,7 @@
 #pragma once
-// The scripts that carry a channel's records and a posted message's answer to the page, made
-// from the channel templates in bridge/. They run once per message, so they are made with
-// one allocation each.
+// The scripts the shell sends a page per message: a channel's records, a posted message's
+// answer and the report of a refused one, made from the templates in bridge/. They run once
+// per message, so they are made with one allocation each.
 
 #include <cstdint>
 #include <optional>
@@ -33,5 +33,8 @@ std::string channel_end_script(std::uint32_t id, std::uint32_t index);
 // A channel message the page fetches under `data_id` and then hands to the callback.
 std::string channel_fetch_script(std::uint32_t id, std::uint32_t data_id,
                                  std::optional<std::uint32_t> index);
+
+// `text` written to the page's console as an error.
+std::string console_error_script(std::string_view text);
 
 }  // namespace shell
