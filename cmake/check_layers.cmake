@@ -14,7 +14,7 @@ set(_portable base scripts context webview bridge opener)
 set(_platform_header "^(gtk|gdk|gdk-pixbuf|webkit|webkit2|JavaScriptCore|jsc|glib|glib-object|gio|gobject|gmodule|libsoup|pango|cairo|atk)[/.-]")
 # Files of a portable folder that may still include one platform header, and which. Each entry
 # is "<file under src>|<header>"; an entry whose include is gone fails too, so the list shrinks.
-set(_allowed_platform_includes "bridge/plugins/base_directory.cpp|glib.h")
+set(_allowed_platform_includes "")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<source folder>")

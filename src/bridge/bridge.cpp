@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/json_expression.h"
 #include "bridge/invoke_key.h"
 #include "bridge/posted_message.h"
 #include "bridge/request_checks.h"
@@ -60,19 +61,14 @@ class RequestResponder final : public CommandResponder {
 
 std::string callback_script(std::uint32_t id, std::string_view text) {
   bool structured = !text.empty() && (text.front() == '{' || text.front() == '[');
-  if (!structured || text.size() <= kMaxPlainCallbackArgument)
+  if (!structured)
     return run_callback_script(id, text);
-  std::string quoted = "JSON.parse('";
-  quoted.reserve(text.size() + text.size() / 8 + 16);
-  for (char c : text) {
-    if (c == '\\' || c == '\'')
-      quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  quoted.append("')");
-  if (quoted.size() > kMaxQuotedArgument)
+  if (text.size() <= kMaxPlainCallbackArgument)
+    return run_callback_script(id, json_value_expression(text));
+  std::string parsed = json_parse_expression(text);
+  if (parsed.size() > kMaxQuotedArgument)
     return run_callback_script(id, text);
-  return run_callback_script(id, quoted);
+  return run_callback_script(id, parsed);
 }
 
 Bridge::Bridge(std::string invoke_key, const permissions::ResolvedPermissionSet& permissions,

@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxPlainCallbackArgument = 10240;
 inline constexpr std::size_t kMaxInlineCall = 64 * 1024;
 
 // The callback script for `id` with `json_text` as its argument, in its JSON.parse('…') form
-// when the text is a large object or array.
+// when the text is a large object or array or could hold a member named "__proto__".
 std::string callback_script(std::uint32_t id, std::string_view text);
 
 class Bridge {

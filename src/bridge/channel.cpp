@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/json_expression.h"
 #include "base/json_text.h"
 #include "base/text.h"
 #include "bridge/request_checks.h"
@@ -119,7 +120,8 @@ void Channel::send(ChannelBody body) {
     if (const auto* bytes = std::get_if<BytesReply>(&body))
       m_webview->eval(channel_message_script(m_id, bytes_buffer_expression(bytes->bytes), index));
     else
-      m_webview->eval(channel_message_script(m_id, std::get<JsonReply>(body).text, index));
+      m_webview->eval(channel_message_script(
+          m_id, json_value_expression(std::get<JsonReply>(body).text), index));
     return;
   }
   std::uint32_t data_id = m_queue->push(std::move(body));

@@ -8,9 +8,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/leak_check.h"
@@ -19,6 +20,7 @@
 #include "gtk/body_input_stream.h"
 #include "gtk/download.h"
 #include "gtk/drop.h"
+#include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_thread.h"
 #include "gtk/posted_text.h"
@@ -26,7 +28,9 @@
 #include "gtk/shortcuts.h"
 #include "gtk/web_context_extension.h"
 #include "gtk/window_control.h"
+#include "scripts/document_scripts.h"
 #include "webview/host.h"
+#include "webview/launch.h"
 
 namespace shell {
 namespace gtk {
@@ -72,20 +76,13 @@ class GtkWebview final : public WebviewHandle {
   GtkWindowControl m_window;
 };
 
-// Every document gets window.ipc first. Its postMessage hands a text to the native side
-// through the handler and function as they were before any page script ran: the texts carry
-// the invoke key, and page code must not be able to put itself in their way.
-constexpr const char* kMessageChannelScript =
-    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
-    "((apply, handler, post) => (s) => apply(post, handler, [s]))(Reflect.apply, "
-    "window.webkit.messageHandlers.ipc, window.webkit.messageHandlers.ipc.postMessage) }) });";
-
 struct Application {
   const Context* context = nullptr;
   WebviewHost* host = nullptr;
   bool automation = false;
   GtkWidget* window = nullptr;
-  WebKitWebContext* web_context = nullptr;
+  // Kept for the whole run: the view and the automation session use it.
+  GObjectPtr<WebKitWebContext> web_context;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkWebview> handle;
   std::unique_ptr<PostedTextReader> posted_texts;
@@ -103,10 +100,9 @@ WebContextExtension g_web_context_extension = nullptr;
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   if (reply.is_network_error()) {
     // The page's fetch rejects, and WebKit lets go of the request and its body.
-    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
-                                        "the request was refused");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                        "the request was refused"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   ReplyBody body = take_reply_body(reply);
@@ -115,11 +111,18 @@ void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   const char* phrase = soup_status_get_phrase(reply.status);
   webkit_uri_scheme_response_set_status(response.get(), reply.status, phrase ? phrase : "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : reply.headers.entries())
-    if (is_printable_header(value))
+  // The first Content-Type value, found in the same walk, also gives the response its type.
+  bool typed = false;
+  for (const auto& [name, value] : reply.headers.entries()) {
+    const bool printable = is_printable_header(value);
+    if (printable)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (auto type = reply.headers.get("Content-Type"); type && is_printable_header(*type))
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
+    if (!typed && g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      typed = true;
+      if (printable)
+        webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
+    }
+  }
   // The response takes ownership of the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -131,6 +134,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   scheme_request.method = method ? method : "GET";
   scheme_request.url = webkit_uri_scheme_request_get_uri(request);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    // A page's request seldom carries more; the list then grows once at most.
+    scheme_request.headers.reserve(16);
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
     const char* name;
@@ -198,45 +203,25 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
 }
 
-std::vector<std::string> preferred_languages() {
-  std::vector<std::string> languages;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) {
-    std::string tag = *name;
-    if (tag == "C" || tag == "POSIX" || tag.find_first_of(".@") != std::string::npos)
-      continue;
-    for (char& c : tag)
-      if (c == '_')
-        c = '-';
-    languages.push_back(tag);
-  }
-  return languages;
+std::vector<std::string> locale_names() {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name)
+    names.emplace_back(*name);
+  return names;
 }
 
-Result<std::string> user_data_folder(const Context& context) {
-  const WindowConfig& config = context.main_window();
-  std::string folder = config.data_directory
-                           ? *config.data_directory
-                           : std::string(g_get_user_data_dir()) + "/" + context.settings.identifier;
+Result<std::string> make_user_data_folder(const Context& context) {
+  std::string folder =
+      user_data_folder(context.main_window(), context.settings.identifier, g_get_user_data_dir());
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
     return Error{"cannot create the user data folder " + folder + ": " + g_strerror(errno)};
   return folder;
 }
 
-GdkPixbuf* icon_pixbuf(const RgbaImage& icon) {
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
-std::string start_address(const WindowConfig& config) {
-  std::string origin = std::string(kPageOrigin) + "/";
-  if (config.url == "index.html")
-    return origin;
-  if (config.url.find("://") != std::string::npos)
-    return config.url;
-  return origin + (config.url.starts_with('/') ? config.url.substr(1) : config.url);
+GObjectPtr<GdkPixbuf> icon_pixbuf(const RgbaImage& icon) {
+  GBytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
 }
 
 Result<void> create_web_view(Application& app, const std::string& data_folder) {
@@ -247,63 +232,62 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
       webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
                                       "base-cache-directory", cache_folder.c_str(), nullptr));
   if (config.proxy_url) {
-    WebKitNetworkProxySettings* proxy =
-        webkit_network_proxy_settings_new(config.proxy_url->c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(data_manager.get(),
-                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-    webkit_network_proxy_settings_free(proxy);
+    GLibPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
+        webkit_network_proxy_settings_new(config.proxy_url->c_str(), nullptr));
+    webkit_website_data_manager_set_network_proxy_settings(
+        data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy.get());
   }
-  app.web_context = webkit_web_context_new_with_website_data_manager(data_manager.get());
+  app.web_context = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
   if (!app.web_context)
     return Error{"the web context could not be created"};
 
-  std::vector<std::string> languages = preferred_languages();
+  std::vector<std::string> languages = language_tags(locale_names());
   if (!languages.empty()) {
     std::vector<const gchar*> list;
     for (const auto& tag : languages)
       list.push_back(tag.c_str());
     list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(app.web_context, list.data());
+    webkit_web_context_set_preferred_languages(app.web_context.get(), list.data());
   }
 
   for (std::string_view scheme : {kPageScheme, kBridgeScheme}) {
     std::string name(scheme);
-    webkit_web_context_register_uri_scheme(app.web_context, name.c_str(), on_scheme_request,
+    webkit_web_context_register_uri_scheme(app.web_context.get(), name.c_str(), on_scheme_request,
                                            nullptr, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
+    WebKitSecurityManager* security =
+        webkit_web_context_get_security_manager(app.web_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
 
-  take_over_downloads(app.web_context);
+  take_over_downloads(app.web_context.get());
 
   if (g_web_context_extension)
-    g_web_context_extension(app.web_context);
+    g_web_context_extension(app.web_context.get());
 
   if (app.automation) {
-    webkit_web_context_set_automation_allowed(app.web_context, TRUE);
-    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started),
+    webkit_web_context_set_automation_allowed(app.web_context.get(), TRUE);
+    g_signal_connect(app.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
                      nullptr);
   }
 
-  WebKitSettings* settings = webkit_settings_new();
-  g_object_set(settings, "enable-developer-extras", config.devtools.value_or(false),
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  g_object_set(settings.get(), "enable-developer-extras", config.devtools.value_or(false),
                "enable-javascript", !config.javascript_disabled,
                "enable-back-forward-navigation-gestures", FALSE, nullptr);
   if (config.user_agent)
-    webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+    webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
 
-  WebKitWebsitePolicies* policies =
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
-  app.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "settings", settings,
-                   "user-content-manager", content, "website-policies", policies,
-                   "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  g_object_unref(policies);
-  g_object_unref(content);
+  // The window's container takes the view's floating reference; the view is not owned here.
+  app.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), "settings", settings.get(),
+      "user-content-manager", content.get(), "website-policies", policies.get(),
+      "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
   if (!app.view)
     return Error{"the web view could not be created"};
   app.handle->attach(app.view);
@@ -323,23 +307,15 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
-  auto add_script =
-      [content = webkit_web_view_get_user_content_manager(app.view)](const std::string& source) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
-      };
-  add_script(kMessageChannelScript);
-  // The scripts carry the invoke key: a frame of another origin inside a page gets none of
-  // them, every top-level document and every frame of the page origin gets all of them.
-  const std::string guard =
-      "if (window === window.top || window.origin === '" + std::string(kPageOrigin) + "') {\n";
-  for (const std::string& script : app.host->page_scripts(*app.handle))
-    add_script(guard + script + "\n}");
-
+  // Every frame gets every script; the scripts themselves choose the frames they act in.
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(app.view);
+  for (const std::string& source : document_start_scripts(app.host->page_scripts(*app.handle))) {
+    GLibPtr<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
+  }
+
   g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_script_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "ipc");
 
@@ -353,7 +329,7 @@ Result<void> create_web_view(Application& app, const std::string& data_folder) {
 
 Result<void> create_window(Application& app) {
   const WindowConfig& config = app.context->main_window();
-  Result<std::string> data_folder = user_data_folder(*app.context);
+  Result<std::string> data_folder = make_user_data_folder(*app.context);
   if (!data_folder)
     return Error{data_folder.error()};
 
@@ -366,8 +342,7 @@ Result<void> create_window(Application& app) {
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_position(window, config.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  auto icon = GObjectPtr<GdkPixbuf>::adopt(icon_pixbuf(app.context->default_window_icon));
-  gtk_window_set_icon(window, icon.get());
+  gtk_window_set_icon(window, icon_pixbuf(app.context->default_window_icon).get());
   g_signal_connect(app.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (config.maximized)
     gtk_window_maximize(window);
@@ -407,13 +382,10 @@ void set_web_context_extension(WebContextExtension extension) {
 
 Result<void> run_application(const Context& context, WebviewHost& host) {
   using gtk::g_app;
-  const char* automation = std::getenv("SHELL_WEBVIEW_AUTOMATION");
-  g_app.automation = automation && std::strcmp(automation, "true") == 0;
-  if (!g_app.automation) {
-    // Developer tools are off: an inherited variable must not open an inspector port.
-    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-  }
+  g_app.automation = automation_requested(std::getenv(kAutomationVariable));
+  if (!g_app.automation)
+    for (const char* variable : kInspectorVariables)
+      g_unsetenv(variable);
 
   // The event loop takes the quit signals over from the handler that noted them during
   // start-up; one that arrived before ends the program now.
@@ -422,11 +394,10 @@ Result<void> run_application(const Context& context, WebviewHost& host) {
   if (quit_signal_noted())
     gtk::end_process();
 
-  GError* error = nullptr;
-  if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
+  GError* raw_error = nullptr;
+  if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw_error)) {
+    gtk::GErrorPtr error(raw_error);
     std::string cause = error ? error->message : "cannot open display";
-    if (error)
-      g_error_free(error);
     if (cause.empty())
       cause = "cannot open display";
     return Error{cause};

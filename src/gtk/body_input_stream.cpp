@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
+
 namespace shell::gtk {
 namespace {
 
@@ -52,24 +54,22 @@ gssize read_body(GInputStream* stream, void* buffer, gsize count, GCancellable* 
 void read_body_async(GInputStream* stream, void* buffer, gsize count, int priority,
                      GCancellable* cancellable, GAsyncReadyCallback callback,
                      gpointer data) noexcept {
-  GTask* task = g_task_new(stream, cancellable, callback, data);
-  g_task_set_priority(task, priority);
+  auto task = GObjectPtr<GTask>::adopt(g_task_new(stream, cancellable, callback, data));
+  g_task_set_priority(task.get(), priority);
   BodyInputStream* self = as_body_stream(stream);
   if (!self->body) {
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CLOSED, "the body stream is closed");
-    g_object_unref(task);
+    g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_CLOSED, "the body stream is closed");
     return;
   }
   const std::span out(static_cast<std::uint8_t*>(buffer),
                       std::min<gsize>(count, static_cast<gsize>(G_MAXSSIZE)));
   // The task holds the stream, and so the body, until it has been returned.
-  (*self->body)->read_async(out, [task](Result<std::size_t> read) {
+  (*self->body)->read_async(out, [task = std::move(task)](Result<std::size_t> read) {
     if (read)
-      g_task_return_int(task, static_cast<gssize>(*read));
+      g_task_return_int(task.get(), static_cast<gssize>(*read));
     else
-      g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s",
+      g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s",
                               read.error().c_str());
-    g_object_unref(task);
   });
 }
 
@@ -85,11 +85,10 @@ gboolean close_body(GInputStream* stream, GCancellable*, GError**) noexcept {
 // Closing only drops the body; done at once rather than on a thread of GIO's pool.
 void close_body_async(GInputStream* stream, int priority, GCancellable* cancellable,
                       GAsyncReadyCallback callback, gpointer data) noexcept {
-  GTask* task = g_task_new(stream, cancellable, callback, data);
-  g_task_set_priority(task, priority);
+  auto task = GObjectPtr<GTask>::adopt(g_task_new(stream, cancellable, callback, data));
+  g_task_set_priority(task.get(), priority);
   release_body(as_body_stream(stream));
-  g_task_return_boolean(task, TRUE);
-  g_object_unref(task);
+  g_task_return_boolean(task.get(), TRUE);
 }
 
 gboolean close_body_finish(GInputStream*, GAsyncResult* result, GError** error) noexcept {
@@ -133,11 +132,9 @@ ReplyBody take_reply_body(SchemeReply& reply) {
   // The memory stream takes the bytes over without a copy: a reply may be megabytes.
   const auto size = static_cast<gint64>(reply.body.size());
   auto* body = new Bytes(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  return {std::move(stream), size};
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, body));
+  return {GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get())), size};
 }
 
 }  // namespace shell::gtk

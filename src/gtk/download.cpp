@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "gtk/glib_ptr.h"
 #include "webview/download_destination.h"
 
 namespace shell::gtk {
@@ -56,15 +57,14 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   Result<ReservedFile> reserved = reserve(suggested);
   if (!reserved)
     return refuse(download, reserved.error());
-  char* uri = g_filename_to_uri(reserved->path().c_str(), nullptr, nullptr);
+  GTextPtr uri(g_filename_to_uri(reserved->path().c_str(), nullptr, nullptr));
   if (!uri) {
     reserved->release_if_unused();
     return refuse(download, "its file name cannot be written as a URI");
   }
   state_of(download).reserved = std::move(reserved).value();
   webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, uri);
-  g_free(uri);
+  webkit_download_set_destination(download, uri.get());
   return TRUE;
 }
 

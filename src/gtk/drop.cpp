@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gtk/glib_ptr.h"
 #include "webview/drag_router.h"
 
 namespace shell::gtk {
@@ -28,15 +29,16 @@ GdkAtom uri_list_atom() {
   return gdk_atom_intern_static_string(kUriList);
 }
 
-DragSource source_of(GdkDragContext* context) {
-  // GTK knows the source widget of a drag only when it started in this process: here, in the
-  // web view.
-  if (gtk_drag_get_source_widget(context) != nullptr)
-    return DragSource::Page;
+bool offers_uri_list(GdkDragContext* context) {
   for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next)
     if (GDK_POINTER_TO_ATOM(target->data) == uri_list_atom())
-      return DragSource::OutsideWithFileList;
-  return DragSource::Outside;
+      return true;
+  return false;
+}
+
+DragSource source_of(GdkDragContext* context) {
+  // GTK knows the source widget of a drag only when it started in this process.
+  return drag_source(gtk_drag_get_source_widget(context) != nullptr, offers_uri_list(context));
 }
 
 DragPosition position(const DropState& state, gint x, gint y) {
@@ -51,17 +53,14 @@ DragPosition position(const DropState& state, gint x, gint y) {
 
 std::vector<std::string> local_paths(GtkSelectionData* data) {
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(data);
+  GStrvPtr uris(gtk_selection_data_get_uris(data));
   if (!uris)
     return paths;
-  for (gchar** uri = uris; *uri; ++uri) {
+  for (gchar** uri = uris.get(); *uri; ++uri) {
     // Only local files have a path; other addresses in the list are left out.
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+    if (GTextPtr path{g_filename_from_uri(*uri, nullptr, nullptr)})
+      paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return paths;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
+
 namespace shell::gtk {
 namespace {
 
@@ -39,11 +41,10 @@ double text_length(JSCValue* text) {
 }
 
 void append_utf8(JSCValue* text, std::string& out) {
-  GBytes* bytes = jsc_value_to_string_as_bytes(text);
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   out.append(data, size);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_thread.h"
 
@@ -47,11 +48,11 @@ struct BodyRead {
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     auto* read = static_cast<BodyRead*>(data);
-    GError* error = nullptr;
-    gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    GError* raw_error = nullptr;
+    gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw_error);
+    GErrorPtr error(raw_error);
     if (count < 0) {
       std::string message = error ? error->message : "unknown error";
-      g_clear_error(&error);
       read->finish(Error{std::move(message)});
       return;
     }
@@ -73,20 +74,25 @@ Result<bool> read_at_once(GInputStream* stream, std::size_t limit, Bytes& bytes)
     return false;
   std::array<std::uint8_t, 16 * 1024> chunk;
   while (bytes.size() < limit) {
-    GError* error = nullptr;
+    GError* raw_error = nullptr;
     gssize count = g_pollable_input_stream_read_nonblocking(
         G_POLLABLE_INPUT_STREAM(stream), chunk.data(), std::min(chunk.size(), limit - bytes.size()),
-        nullptr, &error);
+        nullptr, &raw_error);
+    GErrorPtr error(raw_error);
     if (count < 0) {
-      bool would_block = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      bool would_block = g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
       std::string message = error ? error->message : "unknown error";
-      g_clear_error(&error);
       if (would_block)
         return false;
       return Error{std::move(message)};
     }
     if (count == 0)
       return true;
+    // Sized by what arrives, with the parser's room after it: a call's body is usually a few
+    // bytes, and a buffer made for the whole 64 KiB each time costs more than the read.
+    const std::size_t needed = bytes.size() + static_cast<std::size_t>(count) + kParserPadding;
+    if (bytes.capacity() < needed)
+      bytes.reserve(std::max(needed, 2 * bytes.capacity()));
     bytes.insert(bytes.end(), chunk.data(), chunk.data() + count);
   }
   return false;
@@ -105,7 +111,6 @@ class StreamBody final : public RequestBody {
       done(std::move(bytes));
       return;
     }
-    bytes.reserve(std::min(limit, kReadAtOnce) + kParserPadding);
     Result<bool> ended = read_at_once(stream.get(), std::min(limit, kReadAtOnce), bytes);
     if (!ended) {
       done(Error{ended.error()});

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
 #include "webview/shortcuts.h"
 
 namespace shell::gtk {
@@ -27,12 +28,15 @@ std::string key_name(guint keyval) {
 // The first Latin letter that the same physical key gives, unshifted, in any layout group.
 std::string latin_key(GdkEventKey* event) {
   GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
-  GdkKeymapKey* keys = nullptr;
-  guint* keyvals = nullptr;
+  GdkKeymapKey* raw_keys = nullptr;
+  guint* raw_keyvals = nullptr;
   gint count = 0;
   std::string latin;
-  if (!gdk_keymap_get_entries_for_keycode(keymap, event->hardware_keycode, &keys, &keyvals, &count))
+  if (!gdk_keymap_get_entries_for_keycode(keymap, event->hardware_keycode, &raw_keys, &raw_keyvals,
+                                          &count))
     return latin;
+  GMemoryPtr<GdkKeymapKey[]> keys(raw_keys);
+  GMemoryPtr<guint[]> keyvals(raw_keyvals);
   gint best_group = G_MAXINT;
   for (gint i = 0; i < count; ++i) {
     guint upper = gdk_keyval_to_upper(keyvals[i]);
@@ -42,8 +46,6 @@ std::string latin_key(GdkEventKey* event) {
       latin = key_name(upper);
     }
   }
-  g_free(keys);
-  g_free(keyvals);
   return latin;
 }
 

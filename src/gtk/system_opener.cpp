@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/task_pool.h"
+#include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/main_thread.h"
 #include "opener/target.h"
@@ -20,31 +22,25 @@
 namespace shell::opener {
 namespace {
 
+using gtk::GErrorPtr;
+using gtk::GLibPtr;
 using gtk::GObjectPtr;
+using gtk::GTextPtr;
+using gtk::GVariantPtr;
 
 // Long enough for a file manager that the bus starts on demand, short enough that a worker
 // does not hang on a bus where nobody answers.
 constexpr int kShowItemsTimeoutMs = 5000;
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-  void operator()(void* memory) const { g_free(memory); }
-};
-using TextPtr = std::unique_ptr<char, GFree>;
-
 // A GError's code belongs to its domain and is no errno value, so only its message is given.
 Error gio_error(GError* raw) {
-  ErrorPtr error(raw);
+  GErrorPtr error(raw);
   return Error{error && error->message ? error->message : "the launch failed"};
 }
 
 // The file:// URI of an absolute path; empty when the path cannot be written as one.
 std::string file_uri(const std::string& path) {
-  TextPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  GTextPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 
@@ -128,16 +124,17 @@ void launch_app(GObjectPtr<GAppInfo> app, std::string uri, OpenDone done) {
 // A program named by a page is looked up among the installed desktop entries by id, never run
 // as a command.
 GObjectPtr<GAppInfo> find_app(const std::string& desktop_id) {
-  GObjectPtr<GAppInfo> found;
-  GList* all = g_app_info_get_all();
-  for (GList* item = all; item; item = item->next) {
-    auto* app = static_cast<GAppInfo*>(item->data);
-    const char* id = g_app_info_get_id(app);
-    if (!found && id && (desktop_id == id || desktop_id + ".desktop" == id))
-      found = GObjectPtr<GAppInfo>::adopt(G_APP_INFO(g_object_ref(app)));
+  // The list holds one reference to each entry, each taken over here.
+  std::vector<GObjectPtr<GAppInfo>> all;
+  GLibPtr<GList, g_list_free> list(g_app_info_get_all());
+  for (GList* item = list.get(); item; item = item->next)
+    all.push_back(GObjectPtr<GAppInfo>::adopt(static_cast<GAppInfo*>(item->data)));
+  for (GObjectPtr<GAppInfo>& app : all) {
+    const char* id = g_app_info_get_id(app.get());
+    if (id && (desktop_id == id || desktop_id + ".desktop" == id))
+      return std::move(app);
   }
-  g_list_free_full(all, g_object_unref);
-  return found;
+  return {};
 }
 
 // An absolute path goes to GIO as its file URI, which then picks the handler by the file's
@@ -198,7 +195,7 @@ class GioSystemOpener final : public SystemOpener,
     GError* raw = nullptr;
     auto bus =
         GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    ErrorPtr bus_error(raw);
+    GErrorPtr bus_error(raw);
     if (!bus)
       return false;
     GVariantBuilder uris;
@@ -212,15 +209,12 @@ class GioSystemOpener final : public SystemOpener,
       g_variant_builder_add(&uris, "s", uri.c_str());
     }
     raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
+    GVariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw);
-    ErrorPtr call_error(raw);
-    if (!reply)
-      return false;
-    g_variant_unref(reply);
-    return true;
+        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &raw));
+    GErrorPtr call_error(raw);
+    return reply != nullptr;
   }
 };
 

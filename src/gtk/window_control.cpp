@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "gtk/glib_ptr.h"
 #include "gtk/gobject_ptr.h"
 
 namespace shell::gtk {
@@ -181,12 +182,12 @@ WindowTheme GtkWindowControl::theme() const {
   if (!settings)
     return WindowTheme::Light;
   gboolean prefer_dark = FALSE;
-  gchar* theme_name = nullptr;
+  gchar* raw_theme_name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &theme_name, nullptr);
+               &raw_theme_name, nullptr);
+  GTextPtr theme_name(raw_theme_name);
   // Dark variants of GTK themes are named "<theme>-dark" or "<theme>:dark" by convention.
-  std::string name = theme_name ? theme_name : "";
-  g_free(theme_name);
+  std::string name = theme_name ? theme_name.get() : "";
   for (char& c : name)
     c = static_cast<char>(g_ascii_tolower(c));
   bool dark = prefer_dark || name.ends_with("-dark") || name.ends_with(":dark");

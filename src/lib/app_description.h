@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/command.h"
+#include "bridge/plugins/base_directory.h"
 #include "opener/system_opener.h"
 
 namespace shell {
@@ -20,6 +21,14 @@ struct AppDescription {
   AppCommandHandler command_handler = [](Invocation&) { return false; };
   // Where the handler's commands may run.
   CommandThread command_thread = CommandThread::Ui;
+  // The user's folders as the platform reads them, for the path plugin.
+  UserFolders user_folders;
 };
+
+// The shipped program's application: the transport script of `invoke_key`, the opener plugin
+// (opening through `system_opener`) before the core ones, and the "greet" handler.
+AppDescription describe_application(std::string invoke_key,
+                                    std::shared_ptr<opener::SystemOpener> system_opener,
+                                    UserFolders user_folders);
 
 }  // namespace shell

@@ -39,6 +39,7 @@ ShellApp::ShellApp(AppDescription description, Context context, Executor& execut
   core.app_name = m_context.package.name;
   core.app_version = m_context.settings.version;
   core.identifier = m_context.settings.identifier;
+  core.user_folders = std::move(description.user_folders);
   core.events = m_events;
   core.devtools = m_context.main_window().devtools.value_or(false);
   for (auto& plugin : make_core_plugins(core))

@@ -10,12 +10,10 @@
 #include "base/fatal.h"
 #include "bridge/invoke_key.h"
 #include "context/context.h"
-#include "lib/app_command.h"
+#include "gtk/user_folders.h"
 #include "lib/app_description.h"
 #include "lib/shell_app.h"
-#include "opener/opener.h"
 #include "opener/system_opener.h"
-#include "scripts/page_scripts.h"
 
 namespace shell {
 namespace {
@@ -65,13 +63,8 @@ void keep_large_buffers_out_of_arenas() {
 
 void run() {
   keep_large_buffers_out_of_arenas();
-  AppDescription description;
-  description.invoke_key = make_invoke_key();
-  description.bridge_transport_script = bridge_transport_script(description.invoke_key);
-  description.system_opener = opener::make_system_opener();
-  description.plugins.push_back(opener::make_opener_plugin(description.system_opener));
-  description.command_handler = handle_app_command;
-  description.command_thread = kAppCommandThread;
+  AppDescription description = describe_application(make_invoke_key(), opener::make_system_opener(),
+                                                    gtk::current_user_folders());
 
   Context context = generate_context_on_large_stack(embedded_asset_table());
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/json_expression.h"
 #include "base/json_text.h"
 #include "base/origin.h"
 #include "scripts/message_scripts.h"
@@ -10,20 +11,6 @@
 
 namespace shell {
 namespace {
-
-// The JSON text goes inside a single-quoted string literal, where only the backslash and the
-// quote itself are special; JSON has already escaped every control character.
-std::string json_parse_expression(std::string_view json_text) {
-  std::string expression = "JSON.parse('";
-  expression.reserve(json_text.size() + 16);
-  for (char c : json_text) {
-    if (c == '\\' || c == '\'')
-      expression.push_back('\\');
-    expression.push_back(c);
-  }
-  expression += "')";
-  return expression;
-}
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   if (placeholder.empty())

@@ -4,6 +4,12 @@
 
 namespace shell {
 
+DragSource drag_source(bool started_in_this_process, bool offers_file_list) {
+  if (started_in_this_process)
+    return DragSource::Page;
+  return offers_file_list ? DragSource::OutsideWithFileList : DragSource::Outside;
+}
+
 void DragRouter::start(DragId drag, DragSource source) {
   m_drag = drag;
   m_owner = source == DragSource::OutsideWithFileList ? Owner::Reading : Owner::Page;

@@ -32,6 +32,11 @@ enum class DragSource {
   OutsideWithFileList,  // from another program, offering a list of file addresses
 };
 
+// Whose a drag is by where it comes from: one that started in this process started in the web
+// view, whatever it offers; one from another program is told apart by its list of file
+// addresses.
+DragSource drag_source(bool started_in_this_process, bool offers_file_list);
+
 // Identifies one drag; compared, never dereferenced.
 using DragId = const void*;
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_expression.h"
 #include "base/result.h"
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
@@ -233,18 +234,28 @@ inline Result<void> check_callback_argument(std::uint32_t id, std::string_view a
     for (std::size_t i = 0; i < quoted.size(); ++i) {
       if (quoted[i] == '\'')
         return Error{"a quote ends the JSON.parse string early: " + excerpt(quoted)};
-      if (quoted[i] == '\\' && ++i == quoted.size())
+      if (quoted[i] != '\\') {
+        text.push_back(quoted[i]);
+        continue;
+      }
+      if (++i == quoted.size())
         return Error{"the JSON.parse string ends in a lone backslash"};
-      text.push_back(quoted[i]);
+      // Line breaks between JSON tokens travel as the string's own escapes.
+      text.push_back(quoted[i] == 'n' ? '\n' : quoted[i] == 'r' ? '\r' : quoted[i]);
     }
-    if (!is_structured(text) || text.size() <= kMaxPlainCallbackArgument || !is_json(text))
+    // A literal would give the same value unless the text is long or could name "__proto__".
+    if (!is_structured(text) || !is_json(text) ||
+        (text.size() <= kMaxPlainCallbackArgument && !json_may_name_proto(text)))
       return Error{"JSON.parse form for a text that does not need it: " + excerpt(text)};
-    if (channel && success_only)
+    if (channel && success_only && text.size() > kMaxInlineJson)
       return Error{"a structured answer passed the channel by"};
     return {};
   }
   if (!is_json(argument))
     return Error{"callback argument is not JSON: " + excerpt(argument)};
+  if (is_structured(argument) && json_may_name_proto(argument))
+    return Error{"a structured answer that could name \"__proto__\" sent as a literal: " +
+                 excerpt(argument)};
   if (is_structured(argument) && argument.size() > kMaxPlainCallbackArgument)
     return Error{"a long structured answer sent without JSON.parse"};
   if (is_structured(argument) && channel && success_only && argument.size() > kMaxInlineJson)

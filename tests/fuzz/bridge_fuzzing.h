@@ -1,7 +1,8 @@
 #pragma once
 // What the bridge's fuzz targets share: the one place where they hand the bridge a request
-// or a posted message and collect what came back, a web view that records the scripts run
-// in it, the layout of a posted-message input, and the way a broken rule becomes a crash.
+// or a posted message and collect what came back (the scripts run in the recording web view
+// of the tests among it), the layout of a posted-message input, and the way a broken rule becomes a
+// crash.
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,7 @@
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
 #include "fuzz/bridge_answers.h"
-#include "unit/bridge/plugins/fake_window.h"
-#include "webview/webview.h"
+#include "support/fake_webview.h"
 
 namespace shell::fuzzing {
 
@@ -36,29 +36,6 @@ inline void require(const Result<void>& checked) {
     report_fault(checked.error());
 }
 
-// The window "main" with its web view, recording every script run in the page.
-class RecordingWebview final : public WebviewHandle {
- public:
-  std::string window_label() const override { return "main"; }
-  std::string label() const override { return "main"; }
-  bool alive() const override { return true; }
-  void eval(std::string script) override {
-    std::lock_guard lock(m_mutex);
-    m_scripts.push_back(std::move(script));
-  }
-  WindowControl& window() override { return m_window; }
-
-  std::vector<std::string> take_scripts() {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_scripts, {});
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_scripts;
-  testing::FakeWindow m_window;
-};
-
 // One bridge as a fuzz target drives it. Each call runs everything the call set off before
 // it returns, so that what the bridge answered can be taken and checked at once.
 class BridgeProbe {
@@ -75,7 +52,7 @@ class BridgeProbe {
   BridgeProbe(const BridgeProbe&) = delete;
   BridgeProbe& operator=(const BridgeProbe&) = delete;
 
-  RecordingWebview& webview() { return m_webview; }
+  testing::FakeWebview& webview() { return m_webview; }
 
   void request(SchemeRequest request) {
     m_bridge.handle_bridge_request(std::move(request), m_webview, [this](SchemeReply reply) {
@@ -102,7 +79,7 @@ class BridgeProbe {
 
  private:
   Bridge& m_bridge;
-  RecordingWebview m_webview;
+  testing::FakeWebview m_webview;
   std::mutex m_mutex;
   std::vector<SchemeReply> m_replies;
   std::vector<std::string> m_log;

@@ -1,5 +1,5 @@
-// Prints the page scripts as the shell fills them, for a fixed invoke key, so that the Node
-// tests run exactly the texts a page receives.
+// Prints the page scripts as the shell fills them, for a fixed invoke key, and as the web view
+// installs them, so that the Node tests run exactly the texts a page receives.
 //
 // With the argument "event-scripts" it reads {"records": [[event, event id, handler id,
 // target], ...], "dispatches": [{"event", "payload", "ids"}, ...]} from standard input and
@@ -9,17 +9,26 @@
 // With the argument "channel-scripts" it reads a list of records for one channel id,
 // [{"id", "index"?, and one of "json" (JSON text), "bytes" (numbers), "fetch" (data id) or
 // "end": true}, ...], and prints the scripts a channel sends for them, in order.
+//
+// With the argument "reply-scripts" it reads {"id": callback id, "replies": [JSON text, ...]}
+// from standard input and prints {"callback": [...], "channel": [...], "indexed": [...]}: for
+// each reply, the script that answers a posted message with it, the script of a callback
+// channel and the one of an indexed channel that send it inline.
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "bridge/bridge.h"
+#include "bridge/channel.h"
 #include "bridge/plugins/event_hub.h"
+#include "scripts/document_scripts.h"
 #include "scripts/message_scripts.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
+#include "webview/webview.h"
 
 namespace {
 
@@ -62,6 +71,42 @@ int dump_channel_scripts() {
   return 0;
 }
 
+// Keeps the scripts a channel would run in the page.
+class ScriptRecorder final : public shell::WebviewHandle {
+ public:
+  std::string window_label() const override { return "main"; }
+  std::string label() const override { return "main"; }
+  bool alive() const override { return true; }
+  void eval(std::string script) override { scripts.push_back(std::move(script)); }
+
+  std::vector<std::string> scripts;
+};
+
+int dump_reply_scripts() {
+  const nlohmann::json in = nlohmann::json::parse(std::cin);
+  const auto id = in["id"].get<std::uint32_t>();
+  nlohmann::json out = {{"callback", nlohmann::json::array()},
+                        {"channel", nlohmann::json::array()},
+                        {"indexed", nlohmann::json::array()}};
+  for (const auto& reply : in["replies"]) {
+    const auto& text = reply.get_ref<const std::string&>();
+    out["callback"].push_back(shell::callback_script(id, text));
+    for (auto [kind, name] : {std::pair{shell::Channel::Kind::Callback, "channel"},
+                              std::pair{shell::Channel::Kind::Indexed, "indexed"}}) {
+      ScriptRecorder page;
+      shell::ChannelDataIpcQueue queue;
+      {
+        shell::Channel channel(page, queue, id, kind);
+        channel.send(shell::JsonReply{text});
+      }
+      // The first script carries the message; an indexed channel's end record follows.
+      out[name].push_back(page.scripts.at(0));
+    }
+  }
+  std::cout << out.dump() << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +114,8 @@ int main(int argc, char** argv) {
     return dump_event_scripts();
   if (argc > 1 && std::string_view(argv[1]) == "channel-scripts")
     return dump_channel_scripts();
+  if (argc > 1 && std::string_view(argv[1]) == "reply-scripts")
+    return dump_reply_scripts();
 
   // Z85 characters only, with the punctuation that a careless quoting step would break on.
   const std::string key = "rO7(9Wv#[m!&0)zE@1$x";
@@ -84,6 +131,8 @@ int main(int argc, char** argv) {
   nlohmann::json out;
   out["key"] = key;
   out["set"] = shell::page_script_set(inputs);
+  // The same set as the web view installs it: the message channel, then each script guarded.
+  out["document_start"] = shell::document_start_scripts(out["set"].get<std::vector<std::string>>());
   // The core part alone, for the case the full set never reaches: invoke before ipc exists.
   out["core_part"] =
       shell::fill_template(shell::scripts::core(),

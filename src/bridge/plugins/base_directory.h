@@ -10,13 +10,11 @@
 namespace shell {
 
 // Absolute paths; empty where the system has none (no runtime folder, no XDG user folder).
+// The platform layer reads them at start-up; the core only looks them up.
 struct UserFolders {
   std::string home, config, data, cache, runtime, temp, executable_dir, fonts;
   std::string audio, desktop, document, download, picture, public_share, templates, video;
 };
-
-// The folders of the user running the program (XDG rules).
-UserFolders current_user_folders();
 
 // Base directory numbers: 1 Audio, 2 Cache, 3 Config, 4 Data, 5 LocalData, 6 Document,
 // 7 Download, 8 Picture, 9 Public, 10 Video, 11 Resource, 12 Temp, 13 AppConfig, 14 AppData,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/command.h"
+#include "bridge/plugins/base_directory.h"
 #include "bridge/plugins/event_hub.h"
 
 namespace shell {
@@ -19,6 +20,8 @@ struct CorePluginContext {
   std::string app_name = "tarnivo";
   std::string app_version = "0.1.0";
   std::string identifier = "com.velmor.tarnivo";
+  // The user's folders, which the path plugin names by number; the platform layer reads them.
+  UserFolders user_folders;
   std::string shell_version = std::string(kShellVersion);
   // The installer format the program came in; none for a program run from its build.
   std::optional<std::string> bundle_type;

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/json_expression.h"
 #include "base/json_text.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
@@ -119,14 +120,9 @@ std::string dispatch_script(std::string_view event, const nlohmann::json& payloa
   data += ",\"payload\":";
   data += json_text(payload);
   data += '}';
-  // In an object literal a member named "__proto__" sets the object's prototype instead of
-  // becoming a member; JSON.parse makes it an own member, as the page sent it. The dump writes
-  // every such name as exactly "__proto__" (it escapes only quotes, backslashes and control
-  // characters), so looking for that text finds every one; a value of that text only costs
-  // the slower form.
-  TemplateValue data_value = data.find("\"__proto__\"") == std::string::npos
-                                 ? TemplateValue::raw("__RAW_event_data__", std::move(data))
-                                 : TemplateValue::json("__RAW_event_data__", std::move(data));
+  // An object literal is the fast form; a text that could hold a member named "__proto__"
+  // goes through JSON.parse, which keeps it an own member, as the page sent it.
+  TemplateValue data_value = TemplateValue::raw("__RAW_event_data__", json_value_expression(data));
   // The ids go in first: a value is not searched for the placeholders after it.
   return fill_template(
       scripts::dispatch_event(),

@@ -27,17 +27,16 @@ CommandFunction on_path(Function function) {
 }  // namespace
 
 std::unique_ptr<Plugin> make_path_plugin(const CorePluginContext& context) {
-  std::string identifier = context.identifier;
   std::map<std::string, CommandFunction, std::less<>> commands;
-  commands["resolve_directory"] = [identifier](Invocation&,
-                                               const CommandArgs& args) -> Result<Json> {
+  commands["resolve_directory"] = [identifier = context.identifier, folders = context.user_folders](
+                                      Invocation&, const CommandArgs& args) -> Result<Json> {
     auto directory = args.u32("directory");
     if (!directory)
       return Error{directory.error()};
     auto path = args.optional_string("path");
     if (!path)
       return Error{path.error()};
-    auto folder = base_directory(*directory, current_user_folders(), identifier);
+    auto folder = base_directory(*directory, folders, identifier);
     if (!folder)
       return Error{folder.error()};
     if (!*path)

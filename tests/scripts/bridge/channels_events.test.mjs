@@ -155,15 +155,19 @@ describe('events', () => {
   }
 });
 
-// The scripts the event hub runs in a page, as the native side fills them.
-function eventScripts(records, dispatches = []) {
+// Scripts the native side writes for a page: `mode` names the kind (see dump_page_scripts).
+function nativeScripts(mode, input) {
   const text = execFileSync(
     path.join(process.env.SHELL_BUILD_DIR, 'tests', 'scripts', 'dump_page_scripts'),
-    ['event-scripts'],
-    { input: JSON.stringify({ records, dispatches }), encoding: 'utf8' },
+    [mode],
+    { input: JSON.stringify(input), encoding: 'utf8' },
   );
   return JSON.parse(text);
 }
+
+// The scripts the event hub runs in a page, as the native side fills them.
+const eventScripts = (records, dispatches = []) =>
+  nativeScripts('event-scripts', { records, dispatches });
 
 describe('scripts the shell runs for events', () => {
   test('one script adds the records of many listeners to a prototype-less, read-only registry', () => {
@@ -234,5 +238,52 @@ describe('scripts the shell runs for events', () => {
       assert.deepEqual(page.json('got[0].payload'), JSON.parse(text));
       assert.equal(page.run(plainObjects), true);
     });
+  }
+});
+
+// The scripts that carry a reply's JSON text to a page callback, as the native side writes
+// them for the given texts.
+const replyScripts = (id, replies) => nativeScripts('reply-scripts', { id, replies });
+
+describe('scripts that carry a reply to a callback', () => {
+  // Texts a command may answer with, written by hand as a handler may give them: escaped
+  // names and line breaks between tokens included.
+  const replies = [
+    { name: 'an ordinary reply', text: '{"n":1,"list":[1,"two",null]}' },
+    { name: 'a member named __proto__', text: '{"__proto__":{"polluted":true},"n":1}' },
+    { name: 'a nested member named __proto__', text: '[{"a":{"__proto__":[1]}}]' },
+    {
+      name: 'a __proto__ name written with escapes',
+      text: '{"\\u005f_proto\\u005f_":{"polluted":true}}',
+    },
+    {
+      name: 'a __proto__ member beside quotes and line breaks',
+      text: `{"__proto__":"it's \\\\ \\"q\\"",\n"k'":\r\n"v"}`,
+    },
+  ];
+  // Whether every object in the value of `expression` has the ordinary prototype.
+  const plainObjects = (expression) => `(() => {
+    const plain = (v) => v === null || typeof v !== 'object' ||
+      (Object.getPrototypeOf(v) === (Array.isArray(v) ? Array.prototype : Object.prototype) &&
+       Object.values(v).every(plain));
+    return plain(${expression});
+  })()`;
+  for (const [index, { name, text }] of replies.entries()) {
+    for (const form of ['callback', 'channel', 'indexed']) {
+      test(`${form} script hands ${name} over as the command answered it`, () => {
+        const page = createPage();
+        const id = page.run(`globalThis.got = [];
+          window.__SHELL_INTERNALS__.transformCallback((data) => got.push(data))`);
+        page.run(replyScripts(id, replies.map((reply) => reply.text))[form][index]);
+        const received = form === 'indexed' ? 'got[0].message' : 'got[0]';
+        assert.equal(page.run('got.length'), 1);
+        assert.deepEqual(page.json(received), JSON.parse(text));
+        // A member named "__proto__" is an own member, and no object got another prototype.
+        if (text.includes('proto')) {
+          assert.equal(page.run(`JSON.stringify(${received}).includes('"__proto__"')`), true);
+        }
+        assert.equal(page.run(plainObjects(received)), true);
+      });
+    }
   }
 });

@@ -1,6 +1,7 @@
 #pragma once
-// Test doubles for the bridge: a web view that records scripts, a plugin that records the
-// calls it serves, and a small permission set.
+// Test doubles for the bridge: a plugin that records the calls it serves, a request body, an
+// executor with a UI thread of the test's own, and a small permission set. The web view is
+// support/fake_webview.h's.
 
 #include <condition_variable>
 #include <deque>
@@ -15,30 +16,9 @@
 #include "bridge/bridge.h"
 #include "context/permissions/resolved_set.h"
 #include "lib/app_command.h"
-#include "webview/webview.h"
+#include "support/fake_webview.h"
 
 namespace shell::testing {
-
-class FakeWebview : public WebviewHandle {
- public:
-  std::string window_label() const override { return "main"; }
-  std::string label() const override { return "main"; }
-  bool alive() const override { return m_alive; }
-  void eval(std::string script) override {
-    std::lock_guard lock(m_mutex);
-    m_scripts.push_back(std::move(script));
-  }
-  std::vector<std::string> scripts() const {
-    std::lock_guard lock(m_mutex);
-    return m_scripts;
-  }
-  void set_alive(bool alive) { m_alive = alive; }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_scripts;
-  bool m_alive = true;
-};
 
 // "opener" with the commands "open_url" (answers null), "echo" (answers its payload as it
 // came: JSON or bytes), "bytes" (answers its payload as bytes: the bytes, or the JSON text)

@@ -242,6 +242,11 @@ TEST_F(BridgeTest, MessageRepliesTakeTheirForm) {
        "window.__SHELL_INTERNALS__.runCallback(11, " + big_string + ")"},
       {"plugin:opener|nope", nullptr, false,
        R"(window.__SHELL_INTERNALS__.runCallback(12, "Command nope not found"))"},
+      // A member named "__proto__" stays an own member on both ways of answering.
+      {"plugin:opener|echo", nlohmann::json::parse(R"({"__proto__":{"p":1}})"), true,
+       R"(window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('{"__proto__":{"p":1}}')))"},
+      {"plugin:opener|echo", nlohmann::json::parse(R"([{"__proto__":"it's"}])"), false,
+       R"(window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('[{"__proto__":"it\'s"}]')))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gtk/glib_ptr.h"
 #include "webview/read_ahead_body.h"
 
 namespace shell::gtk {
@@ -49,11 +50,9 @@ struct Outcome {
 // one before, on a main loop of the test's own.
 struct AsyncReader {
   GInputStream* stream;
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  GLibPtr<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(nullptr, FALSE)};
   char buffer[8192];
   Outcome outcome;
-
-  ~AsyncReader() { g_main_loop_unref(loop); }
 
   void next() {
     g_input_stream_read_async(stream, buffer, sizeof buffer, G_PRIORITY_DEFAULT, nullptr, on_read,
@@ -61,8 +60,9 @@ struct AsyncReader {
   }
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<AsyncReader*>(data);
-    GError* error = nullptr;
-    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    GError* raw_error = nullptr;
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw_error);
+    GErrorPtr error(raw_error);
     if (read > 0) {
       self->outcome.bytes.append(self->buffer, static_cast<std::size_t>(read));
       self->next();
@@ -71,30 +71,28 @@ struct AsyncReader {
     if (error) {
       self->outcome.error = error->message;
       self->outcome.code = error->code;
-      g_error_free(error);
     }
-    g_main_loop_quit(self->loop);
+    g_main_loop_quit(self->loop.get());
   }
 };
 
 Outcome read_async_to_end(GInputStream* stream) {
   AsyncReader reader{stream};
   reader.next();
-  g_main_loop_run(reader.loop);
+  g_main_loop_run(reader.loop.get());
   return reader.outcome;
 }
 
 Outcome read_to_end(GInputStream* stream) {
   Outcome outcome;
   char buffer[5000];
-  GError* error = nullptr;
+  GError* raw_error = nullptr;
   gssize read;
-  while ((read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error)) > 0)
+  while ((read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &raw_error)) > 0)
     outcome.bytes.append(buffer, static_cast<std::size_t>(read));
-  if (error) {
+  if (GErrorPtr error{raw_error}) {
     outcome.error = error->message;
     outcome.code = error->code;
-    g_error_free(error);
   }
   return outcome;
 }

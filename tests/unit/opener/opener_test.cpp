@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "base/task_pool.h"
-#include "webview/webview.h"
+#include "support/fake_webview.h"
 
 namespace shell::opener {
 namespace {
@@ -76,14 +76,6 @@ class RecordingOpener final : public SystemOpener {
   std::string m_failure;
 };
 
-class FakeWebview final : public WebviewHandle {
- public:
-  std::string window_label() const override { return "main"; }
-  std::string label() const override { return "main"; }
-  bool alive() const override { return true; }
-  void eval(std::string) override {}
-};
-
 ScopeLists default_url_scope() {
   return {
       {{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}},
@@ -136,7 +128,7 @@ class OpenerTest : public ::testing::Test {
   std::shared_ptr<RecordingOpener> m_system = std::make_shared<RecordingOpener>();
   std::unique_ptr<Plugin> m_plugin = make_opener_plugin(m_system);
   std::unique_ptr<ResolvedPermissionSet> m_set = make_set(default_url_scope());
-  FakeWebview m_webview;
+  testing::FakeWebview m_webview;
 };
 
 TEST_F(OpenerTest, OpenUrlAdmitsExactlyTheDefaultSchemesAndOpensNothingElse) {

@@ -135,5 +135,22 @@ TEST(DragRouterTest, DecidesWhoseEachDragIsAndWhichWindowEventsComeOut) {
   }
 }
 
+TEST(DragRouterTest, ADragThatStartedHereIsThePagesWhateverItOffers) {
+  struct Case {
+    bool started_in_this_process;
+    bool offers_file_list;
+    DragSource source;
+  };
+  const Case cases[] = {
+      {true, true, DragSource::Page},
+      {true, false, DragSource::Page},
+      {false, true, DragSource::OutsideWithFileList},
+      {false, false, DragSource::Outside},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(drag_source(c.started_in_this_process, c.offers_file_list), c.source)
+        << c.started_in_this_process << " " << c.offers_file_list;
+}
+
 }  // namespace
 }  // namespace shell

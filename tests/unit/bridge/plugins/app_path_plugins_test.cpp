@@ -82,8 +82,12 @@ TEST(AppPluginTest, ListenersAreRegisteredOnChannelsAndRemovedOnce) {
   }
 }
 
-TEST(PathPluginTest, CommandsAnswerThePathArithmetic) {
-  CorePlugins plugins;
+TEST(PathPluginTest, CommandsAnswerThePathArithmeticAndTheGivenFolders) {
+  CorePluginContext context;
+  context.identifier = "com.example.app";
+  context.user_folders.temp = "/tmp";
+  context.user_folders.data = "/home/u/.local/share";
+  CorePlugins plugins(context);
   FakeWebview webview;
   struct Case {
     std::string command;
@@ -99,15 +103,13 @@ TEST(PathPluginTest, CommandsAnswerThePathArithmetic) {
       {"extname", {{"path", "/a/b.txt"}}, ".txt"},
       {"is_absolute", {{"path", "/a"}}, true},
       {"resolve", {{"paths", {"/x", "y"}}}, "/x/y"},
-      {"resolve_directory", {{"directory", 12}, {"path", "f.txt"}}, ""},  // checked below
+      {"resolve_directory", {{"directory", 12}, {"path", "f.txt"}}, "/tmp/f.txt"},
+      {"resolve_directory", {{"directory", 14}}, "/home/u/.local/share/com.example.app"},
   };
   for (const Case& test : cases) {
     auto outcome = plugins.call(webview, "path", test.command, test.payload);
     ASSERT_TRUE(outcome.value) << test.command << ": " << outcome.error.value_or("");
-    if (test.command == "resolve_directory")
-      EXPECT_TRUE(outcome.value->get<std::string>().ends_with("/f.txt")) << *outcome.value;
-    else
-      EXPECT_EQ(*outcome.value, test.expected) << test.command;
+    EXPECT_EQ(*outcome.value, test.expected) << test.command;
   }
 }
 

@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/user_folders.h"
+
 namespace shell {
 namespace {
 
-UserFolders sample_folders() {
-  UserFolders folders;
-  folders.home = "/home/u";
-  folders.config = "/home/u/.config";
-  folders.data = "/home/u/.local/share";
-  folders.cache = "/home/u/.cache";
-  folders.temp = "/tmp";
-  folders.executable_dir = "/opt/tarnivo";
-  folders.fonts = "/home/u/.local/share/fonts";
-  folders.download = "/home/u/Downloads";
-  return folders;
-}
+using testing::sample_user_folders;
 
 TEST(BaseDirectoryTest, NumbersNameTheUsersFoldersAndTheApplicationsOwn) {
   struct Case {
@@ -38,7 +29,7 @@ TEST(BaseDirectoryTest, NumbersNameTheUsersFoldersAndTheApplicationsOwn) {
       {21, "/home/u"},
   };
   for (const Case& test : cases) {
-    auto folder = base_directory(test.directory, sample_folders(), "com.velmor.tarnivo");
+    auto folder = base_directory(test.directory, sample_user_folders(), "com.velmor.tarnivo");
     ASSERT_TRUE(folder) << test.directory << ": " << folder.error();
     EXPECT_EQ(*folder, test.expected) << test.directory;
   }
@@ -46,11 +37,11 @@ TEST(BaseDirectoryTest, NumbersNameTheUsersFoldersAndTheApplicationsOwn) {
 
 TEST(BaseDirectoryTest, UnknownNumbersAndMissingFoldersAreRefused) {
   for (std::uint32_t directory : {0u, 24u, 4000000000u}) {
-    auto folder = base_directory(directory, sample_folders(), "id");
+    auto folder = base_directory(directory, sample_user_folders(), "id");
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error(), "unknown base directory " + std::to_string(directory));
   }
-  auto runtime = base_directory(22, sample_folders(), "id");
+  auto runtime = base_directory(22, sample_user_folders(), "id");
   ASSERT_FALSE(runtime);
   EXPECT_EQ(runtime.error(), "the Runtime directory is not available");
 }

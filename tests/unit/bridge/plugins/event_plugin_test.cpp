@@ -36,10 +36,10 @@ TEST_F(EventPluginTest, ListenAddsTheRecordInTheCallingPageAndAnswersTheEventId)
   std::uint32_t first = listen(main, "ping", {{"kind", "Any"}}, 11);
   std::uint32_t second = listen(main, "ping", {{"kind", "Any"}}, 12);
   EXPECT_NE(first, second);
-  ASSERT_EQ(main.scripts.size(), 2u);
-  EXPECT_EQ(main.scripts[0],
+  ASSERT_EQ(main.scripts().size(), 2u);
+  EXPECT_EQ(main.scripts()[0],
             listen_records_script({{"ping", first, 11, {EventTarget::Kind::Any}}}));
-  EXPECT_TRUE(other.scripts.empty());
+  EXPECT_TRUE(other.scripts().empty());
 }
 
 // A page that listens many times at once gets one script for all of them, and each call is
@@ -50,7 +50,7 @@ TEST_F(EventPluginTest, ListensOfOneTurnShareOneScriptThatPrecedesTheirAnswers) 
   auto listen_held = [&](const std::string& event, std::uint32_t handler) {
     auto responder = std::make_shared<CommandResponder>([&log, this](CommandResult result) {
       log.push_back("answer " + std::get<JsonReply>(result).text + " after " +
-                    std::to_string(main.scripts.size()) + " scripts");
+                    std::to_string(main.scripts().size()) + " scripts");
     });
     Invocation invocation{
         main,
@@ -66,13 +66,13 @@ TEST_F(EventPluginTest, ListensOfOneTurnShareOneScriptThatPrecedesTheirAnswers) 
   listen_held("b", 2);
   listen_held("a", 3);
   EXPECT_TRUE(log.empty());
-  EXPECT_TRUE(main.scripts.empty());
+  EXPECT_TRUE(main.scripts().empty());
   ASSERT_EQ(main.deferred.size(), 1u);
 
   main.run_deferred();
-  ASSERT_EQ(main.scripts.size(), 1u);
+  ASSERT_EQ(main.scripts().size(), 1u);
   const EventTarget any{EventTarget::Kind::Any};
-  EXPECT_EQ(main.scripts[0],
+  EXPECT_EQ(main.scripts()[0],
             listen_records_script({{"a", 1, 1, any}, {"b", 2, 2, any}, {"a", 3, 3, any}}));
   EXPECT_EQ(log, (std::vector<std::string>{"answer 1 after 1 scripts", "answer 2 after 1 scripts",
                                            "answer 3 after 1 scripts"}));
@@ -80,11 +80,11 @@ TEST_F(EventPluginTest, ListensOfOneTurnShareOneScriptThatPrecedesTheirAnswers) 
   // An event emitted before the turn ends sends the waiting records first.
   listen_held("a", 4);
   plugins.call(main, "event", "emit", json{{"event", "a"}});
-  ASSERT_EQ(main.scripts.size(), 3u);
-  EXPECT_EQ(main.scripts[1], listen_records_script({{"a", 4, 4, any}}));
-  EXPECT_EQ(main.scripts[2], delivery("a", nullptr, {1, 3, 4}));
+  ASSERT_EQ(main.scripts().size(), 3u);
+  EXPECT_EQ(main.scripts()[1], listen_records_script({{"a", 4, 4, any}}));
+  EXPECT_EQ(main.scripts()[2], delivery("a", nullptr, {1, 3, 4}));
   main.run_deferred();
-  EXPECT_EQ(main.scripts.size(), 3u);
+  EXPECT_EQ(main.scripts().size(), 3u);
 }
 
 // Records still waiting when the page's document is replaced belong to the document that is
@@ -102,7 +102,7 @@ TEST_F(EventPluginTest, ANewDocumentDropsRecordsThatWereStillWaiting) {
   EXPECT_EQ(answers, 1);
   main.run_deferred();
   plugins.call(main, "event", "emit", json{{"event", "a"}});
-  EXPECT_TRUE(main.scripts.empty());
+  EXPECT_TRUE(main.scripts().empty());
 }
 
 TEST_F(EventPluginTest, EmitReachesEveryListenerOfTheEventOncePerPage) {
@@ -110,52 +110,52 @@ TEST_F(EventPluginTest, EmitReachesEveryListenerOfTheEventOncePerPage) {
   std::uint32_t b = listen(main, "ping", {{"kind", "Window"}, {"label", "main"}}, 2);
   std::uint32_t c = listen(other, "ping", {{"kind", "App"}}, 3);
   listen(other, "pong", {{"kind", "Any"}}, 4);
-  main.scripts.clear();
-  other.scripts.clear();
+  main.clear_scripts();
+  other.clear_scripts();
 
   auto outcome = plugins.call(main, "event", "emit", json{{"event", "ping"}, {"payload", {1, 2}}});
   ASSERT_TRUE(outcome.value);
   EXPECT_EQ(*outcome.value, nullptr);
-  EXPECT_EQ(main.scripts, std::vector<std::string>{delivery("ping", {1, 2}, {a, b})});
-  EXPECT_EQ(other.scripts, std::vector<std::string>{delivery("ping", {1, 2}, {c})});
+  EXPECT_EQ(main.scripts(), std::vector<std::string>{delivery("ping", {1, 2}, {a, b})});
+  EXPECT_EQ(other.scripts(), std::vector<std::string>{delivery("ping", {1, 2}, {c})});
 }
 
 TEST_F(EventPluginTest, EmitToReachesOnlyMatchingTargetsAndAbsentPayloadIsNull) {
   listen(main, "ping", {{"kind", "Window"}, {"label", "main"}}, 1);
   std::uint32_t to_other = listen(other, "ping", {{"kind", "Window"}, {"label", "other"}}, 2);
   std::uint32_t any = listen(other, "ping", {{"kind", "Any"}}, 3);
-  main.scripts.clear();
-  other.scripts.clear();
+  main.clear_scripts();
+  other.clear_scripts();
 
   auto outcome =
       plugins.call(main, "event", "emit_to", json{{"target", "other"}, {"event", "ping"}});
   ASSERT_TRUE(outcome.value) << outcome.error.value_or("");
-  EXPECT_TRUE(main.scripts.empty());
-  EXPECT_EQ(other.scripts, std::vector<std::string>{delivery("ping", nullptr, {to_other, any})});
+  EXPECT_TRUE(main.scripts().empty());
+  EXPECT_EQ(other.scripts(), std::vector<std::string>{delivery("ping", nullptr, {to_other, any})});
 }
 
 TEST_F(EventPluginTest, UnlistenStopsDeliveryAndIsHarmlessTwice) {
   std::uint32_t id = listen(main, "ping", {{"kind", "Any"}}, 1);
-  main.scripts.clear();
+  main.clear_scripts();
   for (int i = 0; i < 2; ++i) {
     auto outcome =
         plugins.call(main, "event", "unlisten", json{{"event", "ping"}, {"eventId", id}});
     ASSERT_TRUE(outcome.value) << outcome.error.value_or("");
   }
   plugins.call(main, "event", "emit", json{{"event", "ping"}});
-  EXPECT_TRUE(main.scripts.empty());
+  EXPECT_TRUE(main.scripts().empty());
 }
 
 TEST_F(EventPluginTest, ANewDocumentDropsOnlyItsWebviewsListeners) {
   listen(main, "ping", {{"kind", "Any"}}, 1);
   std::uint32_t kept = listen(other, "ping", {{"kind", "Any"}}, 2);
   plugins.events->forget_webview(main);
-  main.scripts.clear();
-  other.scripts.clear();
+  main.clear_scripts();
+  other.clear_scripts();
 
   plugins.call(main, "event", "emit", json{{"event", "ping"}});
-  EXPECT_TRUE(main.scripts.empty());
-  EXPECT_EQ(other.scripts, std::vector<std::string>{delivery("ping", nullptr, {kept})});
+  EXPECT_TRUE(main.scripts().empty());
+  EXPECT_EQ(other.scripts(), std::vector<std::string>{delivery("ping", nullptr, {kept})});
 }
 
 TEST_F(EventPluginTest, NativeWindowEventsReachTheListenersOfThatWindow) {
@@ -164,14 +164,14 @@ TEST_F(EventPluginTest, NativeWindowEventsReachTheListenersOfThatWindow) {
   std::uint32_t any = listen(main, "shell://drag-drop", {{"kind", "Any"}}, 2);
   listen(main, "shell://drag-drop", {{"kind", "Webview"}, {"label", "main"}}, 3);
   listen(other, "shell://drag-drop", {{"kind", "Window"}, {"label", "other"}}, 4);
-  main.scripts.clear();
-  other.scripts.clear();
+  main.clear_scripts();
+  other.clear_scripts();
 
   json payload = {{"paths", {"/tmp/a.txt"}}, {"position", {{"x", 5}, {"y", 6}}}};
   plugins.events->emit_event(main, "shell://drag-drop", payload);
-  EXPECT_EQ(main.scripts,
+  EXPECT_EQ(main.scripts(),
             std::vector<std::string>{delivery("shell://drag-drop", payload, {window, any})});
-  EXPECT_TRUE(other.scripts.empty());
+  EXPECT_TRUE(other.scripts().empty());
 }
 
 TEST_F(EventPluginTest, BadArgumentsAreRefusedWithTheirKey) {
@@ -210,7 +210,7 @@ TEST_F(EventPluginTest, BadArgumentsAreRefusedWithTheirKey) {
     EXPECT_TRUE(outcome.handled);
     EXPECT_EQ(outcome.error.value_or("(resolved)"), test.error) << test.command;
   }
-  EXPECT_TRUE(main.scripts.empty());
+  EXPECT_TRUE(main.scripts().empty());
 
   auto bytes = plugins.call(main, "event", "emit", Bytes{1, 2});
   EXPECT_TRUE(bytes.error);

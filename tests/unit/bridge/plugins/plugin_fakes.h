@@ -1,6 +1,6 @@
 #pragma once
-// A web view that records the scripts run in it and answers window queries from a fake window,
-// and a way to call one core plugin command and read its answer.
+// A way to call one core plugin command and read its answer (the web view is
+// support/fake_webview.h's).
 
 #include <functional>
 #include <memory>
@@ -11,41 +11,9 @@
 
 #include "bridge/command.h"
 #include "bridge/plugins/core_plugins.h"
-#include "unit/bridge/plugins/fake_window.h"
-#include "webview/webview.h"
+#include "support/fake_webview.h"
 
 namespace shell::testing {
-
-class FakeWebview final : public WebviewHandle {
- public:
-  explicit FakeWebview(std::string label = "main") : m_label(std::move(label)) {}
-  std::string window_label() const override { return m_label; }
-  std::string label() const override { return m_label; }
-  bool alive() const override { return true; }
-  void eval(std::string script) override { scripts.push_back(std::move(script)); }
-  WindowControl& window() override { return fake_window; }
-  // Deferred work runs at once, unless a test holds it to see what one turn batches.
-  void defer(std::function<void()> work) override {
-    if (hold_deferred)
-      deferred.push_back(std::move(work));
-    else
-      work();
-  }
-  void run_deferred() {
-    auto work = std::move(deferred);
-    deferred.clear();
-    for (auto& item : work)
-      item();
-  }
-
-  std::vector<std::string> scripts;
-  FakeWindow fake_window;
-  bool hold_deferred = false;
-  std::vector<std::function<void()>> deferred;
-
- private:
-  std::string m_label;
-};
 
 // What one call gave: whether the plugin took it, and its answer.
 struct Outcome {

@@ -19,6 +19,7 @@
 #include "lib/app_command.h"
 #include "opener/opener.h"
 #include "opener/system_opener.h"
+#include "support/user_folders.h"
 #include "unit/bridge/bridge_fakes.h"
 
 namespace {
@@ -93,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bridge.register_plugin(opener::make_opener_plugin(std::make_shared<RecordingSystemOpener>()));
   CorePluginContext core;
   core.events = std::make_shared<EventHub>();
+  // The same folders on every run, so that an input's answers never depend on who runs it.
+  core.user_folders = testing::sample_user_folders();
   for (auto& plugin : make_core_plugins(core))
     bridge.register_plugin(std::move(plugin));
   fuzzing::BridgeProbe probe(bridge);
