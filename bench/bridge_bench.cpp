@@ -14,6 +14,7 @@
 
 #include "allocation_counter.h"
 #include "bridge/bridge.h"
+#include "bridge/page_json.h"
 #include "lib/app_command.h"
 #include "webview/webview.h"
 
@@ -79,18 +80,18 @@ class AccountingExecutor final : public Executor {
   std::chrono::duration<double> m_ui{0};
 };
 
-enum class Accounting { kOff, kUiShare };
+enum class Accounting { Off, UiShare };
 
 void run_calls(benchmark::State& state, const SchemeRequest& prototype,
-               Accounting accounting = Accounting::kOff) {
+               Accounting accounting = Accounting::Off) {
   permissions::ResolvedPermissionSet permissions({}, {}, {}, {}, false);
   AccountingExecutor accountant;
-  Executor& executor = accounting == Accounting::kOff ? inline_executor() : accountant;
+  Executor& executor = accounting == Accounting::Off ? inline_executor() : accountant;
   Bridge bridge(kKey, permissions, handle_app_command, executor);
   bridge.set_app_command_thread(kAppCommandThread);
   NullWebview webview;
   std::size_t reply_bytes = 0;
-  const bool account = accounting == Accounting::kUiShare;
+  const bool account = accounting == Accounting::UiShare;
   const std::size_t allocations = bench::allocation_count();
   for (auto _ : state) {
     SchemeRequest request = prototype;
@@ -186,7 +187,7 @@ void BM_BareEcho8MiB(benchmark::State& state) {
 BENCHMARK(BM_BareEcho8MiB)->Unit(benchmark::kMillisecond);
 
 void BM_BridgeGreet8MiB(benchmark::State& state) {
-  run_calls(state, large_greet_request(), Accounting::kUiShare);
+  run_calls(state, large_greet_request(), Accounting::UiShare);
 }
 BENCHMARK(BM_BridgeGreet8MiB)->Unit(benchmark::kMillisecond);
 

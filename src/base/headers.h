@@ -25,6 +25,9 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> m_entries;
 };
 
+// Header names and media types compare this way.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // A header value that may travel as it is: each byte a tab or between space and "~".
 bool is_printable_header(std::string_view value);
 

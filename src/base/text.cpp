@@ -117,4 +117,18 @@ bool is_valid_utf8(std::string_view bytes) {
   return first_invalid_utf8(bytes) == bytes.size();
 }
 
+std::optional<std::uint32_t> parse_u32_digits(std::string_view text) {
+  if (text.empty())
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull)
+      return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 }  // namespace shell

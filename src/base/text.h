@@ -1,7 +1,10 @@
 #pragma once
-// Decoding of addresses as the shell reads them: percent escapes, then UTF-8.
+// Decoding of addresses as the shell reads them: percent escapes, then UTF-8; and the reading
+// of decimal ids.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +29,9 @@ struct Utf8Sequence {
   bool valid;
 };
 Utf8Sequence read_utf8(std::string_view text, std::size_t at);
+
+// An unsigned 32-bit number written as decimal digits alone (leading zeros allowed): no sign,
+// no space, nothing after; nullopt for anything else or a number above 4294967295.
+std::optional<std::uint32_t> parse_u32_digits(std::string_view text);
 
 }  // namespace shell

@@ -3,14 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "base/json_text.h"
+
 namespace shell {
-namespace {
-
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 std::string shortest_float_text(double number) {
   // The shortest digits that read back as the number come from to_chars in scientific form;
@@ -81,7 +76,7 @@ std::string json_kind_text(const nlohmann::json& value) {
     case Type::number_float:
       return "floating point `" + shortest_float_text(value.get<double>()) + "`";
     case Type::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
+      return "string " + json_string_text(value.get_ref<const std::string&>());
     case Type::array:
       return "sequence";
     case Type::binary:
@@ -109,7 +104,7 @@ Error CommandArgs::wrong_type(std::string_view key, const nlohmann::json& value,
   return Error{invalid(key, reason)};
 }
 
-Result<const nlohmann::json*> CommandArgs::find(std::string_view key, bool optional) const {
+Result<const nlohmann::json*> CommandArgs::find(std::string_view key, Presence presence) const {
   const auto* json = std::get_if<nlohmann::json>(&m_payload);
   if (json == nullptr) {
     std::string reason = "command ";
@@ -124,7 +119,7 @@ Result<const nlohmann::json*> CommandArgs::find(std::string_view key, bool optio
     if (found != json->end())
       return &*found;
   }
-  if (optional)
+  if (presence == Presence::Optional)
     return static_cast<const nlohmann::json*>(nullptr);
   std::string reason = "command ";
   reason.append(m_command).append(" missing required key ").append(key);
@@ -140,7 +135,7 @@ Result<std::string> CommandArgs::string(std::string_view key, std::string_view e
 
 Result<std::string_view> CommandArgs::string_ref(std::string_view key,
                                                  std::string_view expected) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   if (!(*found)->is_string())
@@ -149,7 +144,7 @@ Result<std::string_view> CommandArgs::string_ref(std::string_view key,
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
-  auto found = find(key, true);
+  auto found = find(key, Presence::Optional);
   if (!found)
     return Error{found.error()};
   if (*found == nullptr || (*found)->is_null())
@@ -160,7 +155,7 @@ Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view
 }
 
 Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   if (!(*found)->is_array())
@@ -176,14 +171,14 @@ Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) 
 }
 
 Result<nlohmann::json> CommandArgs::value(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   return **found;
 }
 
 Result<std::optional<nlohmann::json>> CommandArgs::optional_value(std::string_view key) const {
-  auto found = find(key, true);
+  auto found = find(key, Presence::Optional);
   if (!found)
     return Error{found.error()};
   if (*found == nullptr || (*found)->is_null())
@@ -192,7 +187,7 @@ Result<std::optional<nlohmann::json>> CommandArgs::optional_value(std::string_vi
 }
 
 Result<double> CommandArgs::number(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   if (!(*found)->is_number())
@@ -201,7 +196,7 @@ Result<double> CommandArgs::number(std::string_view key) const {
 }
 
 Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   const nlohmann::json& item = **found;
@@ -217,7 +212,7 @@ Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
 }
 
 Result<std::uint32_t> CommandArgs::u32(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   const nlohmann::json& item = **found;
@@ -233,7 +228,7 @@ Result<std::uint32_t> CommandArgs::u32(std::string_view key) const {
 }
 
 Result<bool> CommandArgs::boolean(std::string_view key) const {
-  auto found = find(key, false);
+  auto found = find(key, Presence::Required);
   if (!found)
     return Error{found.error()};
   if (!(*found)->is_boolean())

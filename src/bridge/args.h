@@ -46,9 +46,10 @@ class CommandArgs {
   std::string invalid(std::string_view key, std::string_view reason) const;
 
  private:
+  enum class Presence { Required, Optional };
   // The value under `key`, or the refusal for a bytes payload or a missing key. A null pointer
-  // with no error means the key is absent and `optional` was asked for.
-  Result<const nlohmann::json*> find(std::string_view key, bool optional) const;
+  // with no error means the key is absent and may be.
+  Result<const nlohmann::json*> find(std::string_view key, Presence presence) const;
   Error wrong_type(std::string_view key, const nlohmann::json& value,
                    std::string_view expected) const;
 

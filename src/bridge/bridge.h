@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/executor.h"
+#include "base/json_text.h"
 #include "bridge/channel.h"
 #include "bridge/command.h"
-#include "bridge/json_text.h"
 #include "context/permissions/resolved_set.h"
 #include "webview/scheme.h"
 
@@ -20,12 +20,8 @@ namespace shell {
 
 class WebviewHandle;
 
-// Texts of the bridge that tests and the platform layer share.
-inline constexpr std::string_view kMethodNotAllowed = "only POST and OPTIONS are allowed";
-inline constexpr std::string_view kBodyTooLarge = "request body is larger than 64 MiB";
 // A posted message is held whole and parsed at once, so it has the same cap as a body.
 inline constexpr std::string_view kMessageTooLarge = "posted message is larger than 64 MiB";
-inline constexpr std::string_view kInvokeKeyMask = "********************";
 // Posted messages above this size in JSON text are handed over through JSON.parse('…').
 inline constexpr std::size_t kMaxPlainCallbackArgument = 10240;
 // A call whose body, posted text or reply is larger than this is read, written and, when its
@@ -80,7 +76,7 @@ class Bridge {
   std::string m_invoke_key;
   const permissions::ResolvedPermissionSet& m_permissions;
   AppCommandHandler m_app_handler;
-  CommandThread m_app_thread = CommandThread::kUi;
+  CommandThread m_app_thread = CommandThread::Ui;
   Executor& m_executor;
   ChannelDataIpcQueue m_channel_queue;
   LogSink m_log;
@@ -90,12 +86,5 @@ class Bridge {
   std::mutex m_plugins_mutex;
   std::vector<std::unique_ptr<Plugin>> m_plugins;
 };
-
-// The mismatch line for a received key: the shell's key masked, the received one escaped and
-// cut so that a page cannot write into the log beyond one line.
-std::string invoke_key_mismatch_line(std::string_view received);
-
-// Compares two keys in time that does not depend on where they first differ.
-bool keys_equal(std::string_view expected, std::string_view received);
 
 }  // namespace shell

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "base/json_expression.h"
-#include "bridge/json_text.h"
+#include "base/json_text.h"
+#include "base/text.h"
+#include "bridge/request_checks.h"
 #include "webview/webview.h"
 
 namespace shell {
@@ -17,18 +19,12 @@ bool fits_inline(const ChannelBody& body) {
   return std::get<JsonReply>(body).text.size() <= kMaxInlineJson;
 }
 
-std::string inline_value(const ChannelBody& body) {
-  if (const auto* bytes = std::get_if<BytesReply>(&body))
-    return "new Uint8Array(" + bytes_as_json_array(bytes->bytes) + ").buffer";
-  return json_value_expression(std::get<JsonReply>(body).text);
-}
-
 class ChannelPlugin final : public Plugin {
  public:
   explicit ChannelPlugin(ChannelDataIpcQueue& queue) : m_queue(queue) {}
 
   std::string_view name() const override { return kChannelPluginName; }
-  CommandThread command_thread(std::string_view) const override { return CommandThread::kAny; }
+  CommandThread command_thread(std::string_view) const override { return CommandThread::Any; }
 
   bool handle_command(Invocation& invocation) override {
     if (invocation.command != "fetch")
@@ -56,19 +52,6 @@ class ChannelPlugin final : public Plugin {
 };
 
 }  // namespace
-
-std::string bytes_as_json_array(const Bytes& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 4 + 2);
-  text.push_back('[');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0)
-      text.push_back(',');
-    text.append(std::to_string(bytes[i]));
-  }
-  text.push_back(']');
-  return text;
-}
 
 std::uint32_t next_channel_data_id() {
   return g_next_data_id.fetch_add(1, std::memory_order_relaxed);
@@ -100,12 +83,6 @@ std::size_t ChannelDataIpcQueue::size() const {
   return m_entries.size();
 }
 
-std::string run_callback_script(std::uint32_t id, std::string_view argument) {
-  std::string script = "window.__SHELL_INTERNALS__.runCallback(";
-  script.append(std::to_string(id)).append(", ").append(argument).append(")");
-  return script;
-}
-
 Channel::Channel(WebviewHandle& webview, ChannelDataIpcQueue& queue, std::uint32_t id, Kind kind)
     : m_webview(&webview), m_queue(&queue), m_id(id), m_kind(kind) {}
 
@@ -120,54 +97,40 @@ Channel::Channel(Channel&& other) noexcept
 }
 
 Channel::~Channel() {
-  if (m_released || m_kind != Kind::kIndexed)
+  if (m_released || m_kind != Kind::Indexed)
     return;
-  m_webview->eval(
-      run_callback_script(m_id, "{ end: true, index: " + std::to_string(m_index.load()) + " }"));
+  m_webview->eval(channel_end_script(m_id, m_index.load()));
 }
 
 Result<Channel> Channel::from_arg(const nlohmann::json& value, WebviewHandle& webview,
                                   ChannelDataIpcQueue& queue) {
-  Result<std::uint32_t> id =
-      value.is_string()
-          ? parse_channel_id(value.get_ref<const std::string&>())
-          : parse_channel_id(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  Result<std::uint32_t> id = value.is_string()
+                                 ? parse_channel_id(value.get_ref<const std::string&>())
+                                 : parse_channel_id(json_text(value));
   if (!id)
     return Error{id.error()};
-  return Channel(webview, queue, *id, Kind::kIndexed);
+  return Channel(webview, queue, *id, Kind::Indexed);
 }
 
 void Channel::send(ChannelBody body) {
   std::optional<std::uint32_t> index;
-  if (m_kind == Kind::kIndexed)
+  if (m_kind == Kind::Indexed)
     index = m_index.fetch_add(1);
   if (fits_inline(body)) {
-    std::string value = inline_value(body);
-    if (index)
-      value = "{ message: " + value + ", index: " + std::to_string(*index) + " }";
-    m_webview->eval(run_callback_script(m_id, value));
+    if (const auto* bytes = std::get_if<BytesReply>(&body))
+      m_webview->eval(channel_message_script(m_id, bytes_buffer_expression(bytes->bytes), index));
+    else
+      m_webview->eval(channel_message_script(
+          m_id, json_value_expression(std::get<JsonReply>(body).text), index));
     return;
   }
   std::uint32_t data_id = m_queue->push(std::move(body));
-  std::string script = "window.__SHELL_INTERNALS__.invoke('";
-  script.append(kChannelFetchCommand)
-      .append("', null, { headers: { '")
-      .append(kChannelIdHeader)
-      .append("': '")
-      .append(std::to_string(data_id))
-      .append("' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(")
-      .append(std::to_string(m_id));
-  if (index)
-    script.append(", { message: response, index: ").append(std::to_string(*index)).append(" }");
-  else
-    script.append(", response");
-  script.append(")).catch(console.error)");
-  m_webview->eval(std::move(script));
+  m_webview->eval(channel_fetch_script(m_id, data_id, index));
 }
 
 Result<std::uint32_t> parse_channel_id(std::string_view value) {
   if (value.starts_with(kChannelPrefix)) {
-    if (auto id = parse_u32_decimal(value.substr(kChannelPrefix.size())))
+    if (auto id = parse_u32_digits(value.substr(kChannelPrefix.size())))
       return *id;
   }
   std::string text = "invalid channel value `";
@@ -180,22 +143,6 @@ Result<std::uint32_t> parse_channel_id(std::string_view value) {
 
 std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue) {
   return std::make_unique<ChannelPlugin>(queue);
-}
-
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  if (text.empty())
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull)
-      return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace shell

@@ -16,14 +16,12 @@
 
 #include "base/result.h"
 #include "bridge/command.h"
+#include "scripts/message_scripts.h"
 
 namespace shell {
 
 class WebviewHandle;
 
-inline constexpr std::string_view kChannelPluginName = "__SHELL_CHANNEL__";
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
-inline constexpr std::string_view kChannelIdHeader = "Shell-Channel-Id";
 inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 // Inline limits: bytes below this size, JSON text up to this size.
@@ -52,19 +50,13 @@ class ChannelDataIpcQueue {
   std::unordered_map<std::uint32_t, ChannelBody> m_entries;
 };
 
-// "window.__SHELL_INTERNALS__.runCallback({id}, {argument})".
-std::string run_callback_script(std::uint32_t id, std::string_view argument);
-
-// Bytes written as a JSON array of numbers 0 to 255, as pages receive them in scripts.
-std::string bytes_as_json_array(const Bytes& bytes);
-
 // A channel to one page callback. An indexed channel numbers its messages and sends its end
 // record when released; the callback channel of a posted message has neither.
 //
 // The web view and the queue must outlive the channel.
 class Channel {
  public:
-  enum class Kind { kIndexed, kCallback };
+  enum class Kind { Indexed, Callback };
 
   Channel(WebviewHandle& webview, ChannelDataIpcQueue& queue, std::uint32_t id, Kind kind);
   ~Channel();
@@ -90,13 +82,11 @@ class Channel {
   bool m_released = false;
 };
 
-// The parser of a channel argument's text: the channel id, or the refusal text.
+// The parser of a channel argument's text, "__CHANNEL__:" and the id in digits alone: the
+// channel id, or the refusal text. Every command that takes a channel reads it here.
 Result<std::uint32_t> parse_channel_id(std::string_view value);
 
 // The built-in plugin "__SHELL_CHANNEL__" with its one command, "fetch".
 std::unique_ptr<Plugin> make_channel_plugin(ChannelDataIpcQueue& queue);
-
-// An unsigned 32-bit decimal as the bridge's headers carry it: an optional "+" and digits.
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
 }  // namespace shell

@@ -1,11 +1,11 @@
 #include "bridge/command.h"
 
-#include "bridge/json_text.h"
+#include "base/json_text.h"
 
 namespace shell {
 
 CommandResult error_text(std::string_view text) {
-  return ErrorReply{json_text(nlohmann::json(std::string(text)))};
+  return ErrorReply{json_string_text(text)};
 }
 
 bool CommandResponder::respond(CommandResult result) {

@@ -80,7 +80,7 @@ void resolve(CommandResponder& responder, nlohmann::json value);
 // Where a command may run. Commands that touch the window or the web view need the UI thread;
 // the others may also run on a worker, where the bridge sends them when their call is large,
 // so that a large call never holds the UI thread.
-enum class CommandThread { kUi, kAny };
+enum class CommandThread { Ui, Any };
 
 // One command call, whichever transport brought it.
 struct BridgeMessage {
@@ -114,7 +114,7 @@ class Plugin {
   virtual bool handle_command(Invocation& invocation) = 0;
   // Where `command` may run; on the UI thread unless the plugin says otherwise.
   virtual CommandThread command_thread(std::string_view /*command*/) const {
-    return CommandThread::kUi;
+    return CommandThread::Ui;
   }
   // Script added to every page, wrapped by the page script set; empty for none.
   virtual std::string_view page_script() const { return {}; }

@@ -13,6 +13,27 @@ namespace {
 
 constexpr char kZ85Alphabet[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+constexpr std::size_t kMaxLoggedKey = 64;
+
+std::string escape_for_log(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    std::string piece;
+    if (byte == '\\') {
+      piece = "\\\\";
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      piece.assign(1, c);
+    } else {
+      piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    if (out.size() + piece.size() > kMaxLoggedKey)
+      break;
+    out += piece;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -45,6 +66,23 @@ std::string make_invoke_key() {
     filled += static_cast<std::size_t>(n);
   }
   return z85_encode(bytes);
+}
+
+std::string invoke_key_mismatch_line(std::string_view received) {
+  std::string line = "__SHELL_INVOKE_KEY__ expected ";
+  line.append(kInvokeKeyMask).append(" but received ").append(escape_for_log(received));
+  return line;
+}
+
+bool keys_equal(std::string_view expected, std::string_view received) {
+  // Every byte of the expected key is read whatever the received one holds, so the time
+  // tells nothing about how much of a guess was right.
+  unsigned char difference = expected.size() == received.size() ? 0 : 1;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    unsigned char theirs = i < received.size() ? static_cast<unsigned char>(received[i]) : 0;
+    difference |= static_cast<unsigned char>(static_cast<unsigned char>(expected[i]) ^ theirs);
+  }
+  return difference == 0;
 }
 
 }  // namespace shell

@@ -20,7 +20,7 @@ struct AppDescription {
   // Declines every command until start-up installs the application's handler.
   AppCommandHandler command_handler = [](Invocation&) { return false; };
   // Where the handler's commands may run.
-  CommandThread command_thread = CommandThread::kUi;
+  CommandThread command_thread = CommandThread::Ui;
   // The user's folders as the platform reads them, for the path plugin.
   UserFolders user_folders;
 };

@@ -221,7 +221,7 @@ class OpenerPlugin final : public Plugin {
   std::string_view name() const override { return kPluginName; }
   std::string_view page_script() const override { return link_click_script(); }
   // The commands themselves run as tasks of their own; handing them over needs no UI thread.
-  CommandThread command_thread(std::string_view) const override { return CommandThread::kAny; }
+  CommandThread command_thread(std::string_view) const override { return CommandThread::Any; }
 
   bool handle_command(Invocation& invocation) override {
     CommandFn command = nullptr;

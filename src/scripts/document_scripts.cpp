@@ -1,7 +1,6 @@
 #include "scripts/document_scripts.h"
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_text.h"
 #include "base/origin.h"
 #include "scripts/page_scripts.h"
 
@@ -11,7 +10,7 @@ std::string frame_guarded(std::string_view script) {
   // The script comes last, so that nothing in it is taken for a placeholder.
   return fill_template(
       scripts::frame_guard(),
-      {TemplateValue::raw("__RAW_page_origin__", nlohmann::json(kPageOrigin).dump()),
+      {TemplateValue::raw("__RAW_page_origin__", json_string_text(kPageOrigin)),
        TemplateValue::raw("__RAW_script__", std::string(script))});
 }
 

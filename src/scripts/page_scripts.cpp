@@ -1,23 +1,16 @@
 #include "scripts/page_scripts.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "base/json_expression.h"
+#include "base/json_text.h"
 #include "base/origin.h"
+#include "scripts/message_scripts.h"
 #include "scripts/script_texts.h"
 
 namespace shell {
 namespace {
-
-constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
-
-// Values here are compiled-in texts, labels and the key; invalid UTF-8 in one of them must not
-// throw out of the script builder, so it is replaced rather than refused.
-std::string to_json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   if (placeholder.empty())
@@ -44,8 +37,8 @@ std::string metadata_script(const PageScriptInputs& in) {
   // The labels stand as plain JSON strings: they are known and short, no parse call is needed.
   return fill_template(
       scripts::metadata(),
-      {TemplateValue::raw("__RAW_window_label__", to_json_text(in.window_label)),
-       TemplateValue::raw("__RAW_webview_label__", to_json_text(in.webview_label))});
+      {TemplateValue::raw("__RAW_window_label__", json_string_text(in.window_label)),
+       TemplateValue::raw("__RAW_webview_label__", json_string_text(in.webview_label))});
 }
 
 std::string core_group_script(const PageScriptInputs& in) {
@@ -85,21 +78,21 @@ std::vector<std::string> core_plugin_scripts() {
 }  // namespace
 
 TemplateValue TemplateValue::raw(std::string placeholder, std::string text) {
-  return {std::move(placeholder), PlaceholderKind::kRaw, std::move(text)};
+  return {std::move(placeholder), PlaceholderKind::Raw, std::move(text)};
 }
 
 TemplateValue TemplateValue::text(std::string placeholder, std::string_view text) {
-  return {std::move(placeholder), PlaceholderKind::kTemplate, to_json_text(std::string(text))};
+  return {std::move(placeholder), PlaceholderKind::Template, json_string_text(text)};
 }
 
 TemplateValue TemplateValue::json(std::string placeholder, std::string json_text) {
-  return {std::move(placeholder), PlaceholderKind::kTemplate, std::move(json_text)};
+  return {std::move(placeholder), PlaceholderKind::Template, std::move(json_text)};
 }
 
 std::string fill_template(std::string_view text, const std::vector<TemplateValue>& values) {
   std::string filled(text);
   for (const TemplateValue& value : values) {
-    if (value.kind == PlaceholderKind::kRaw) {
+    if (value.kind == PlaceholderKind::Raw) {
       replace_all(filled, value.placeholder, value.value);
     } else {
       replace_all(filled, value.placeholder, json_parse_expression(value.value));

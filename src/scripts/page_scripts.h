@@ -10,9 +10,9 @@ namespace shell {
 
 enum class PlaceholderKind {
   // Replaced by the value text as it stands.
-  kRaw,
+  Raw,
   // Replaced by a `JSON.parse('…')` expression of the value's JSON text.
-  kTemplate,
+  Template,
 };
 
 struct TemplateValue {

@@ -31,6 +31,16 @@ std::string_view dispatch_event();
 std::string_view drag_region();
 std::string_view devtools_hotkey();
 
+// Templates of the scripts made per message: a callback call, an indexed channel's message
+// and end records, bytes as a buffer, and the fetch of a queued body.
+std::string_view channel_callback();
+std::string_view channel_message();
+std::string_view channel_end();
+std::string_view channel_bytes();
+std::string_view channel_fetch();
+// A refused posted message's report on the page's console.
+std::string_view console_error();
+
 // The global API bundle that defines __SHELL__.
 std::string_view global_api();
 

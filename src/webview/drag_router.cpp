@@ -21,9 +21,9 @@ void DragRouter::start(DragId drag, DragSource source) {
   m_leave_pending = false;
 }
 
-void DragRouter::send(std::string_view name, bool with_paths) {
+void DragRouter::send(std::string_view name, Fields fields) {
   nlohmann::json payload = {{"position", {{"x", m_position.x}, {"y", m_position.y}}}};
-  if (with_paths)
+  if (fields == Fields::PositionAndPaths)
     payload["paths"] = m_paths;
   m_emit(name, payload);
 }
@@ -46,7 +46,7 @@ DragRouter::Route DragRouter::motion(DragId drag, DragSource source, DragPositio
       return Route::Hold;
     case Owner::Shell:
       m_position = at;
-      send(m_entered ? "shell://drag-over" : "shell://drag-enter", true);
+      send(m_entered ? "shell://drag-over" : "shell://drag-enter", Fields::PositionAndPaths);
       m_entered = true;
       return Route::Take;
     case Owner::Page:
@@ -68,7 +68,7 @@ void DragRouter::leave_settled() {
   if (!m_leave_pending || m_dropping)
     return;
   if (m_entered)
-    send("shell://drag-leave", false);
+    send("shell://drag-leave", Fields::Position);
   m_drag = nullptr;
   m_owner = Owner::None;
   m_leave_pending = false;
@@ -87,8 +87,8 @@ DragRouter::Route DragRouter::drop(DragId drag, DragSource source, DragPosition 
     case Owner::Shell:
       m_position = at;
       if (!m_entered)
-        send("shell://drag-enter", true);
-      send("shell://drag-drop", true);
+        send("shell://drag-enter", Fields::PositionAndPaths);
+      send("shell://drag-drop", Fields::PositionAndPaths);
       m_drag = nullptr;
       m_owner = Owner::None;
       return Route::Take;
@@ -121,11 +121,11 @@ DragRouter::Data DragRouter::files_read(DragId drag, std::vector<std::string> pa
   }
   m_owner = Owner::Shell;
   m_paths = std::move(paths);
-  send("shell://drag-enter", true);
+  send("shell://drag-enter", Fields::PositionAndPaths);
   m_entered = true;
   if (!m_dropping)
     return Data::Kept;
-  send("shell://drag-drop", true);
+  send("shell://drag-drop", Fields::PositionAndPaths);
   m_drag = nullptr;
   m_owner = Owner::None;
   return Data::FinishDrop;

@@ -78,12 +78,14 @@ class DragRouter {
 
  private:
   enum class Owner { None, Page, Reading, Shell };
+  // What a drag event tells the page besides its name.
+  enum class Fields { Position, PositionAndPaths };
 
   void start(DragId drag, DragSource source);
   // Follows `drag` from this signal on when it is a new one; true when its file list must be
   // read first.
   bool follow(DragId drag, DragSource source, DragPosition at);
-  void send(std::string_view name, bool with_paths);
+  void send(std::string_view name, Fields fields);
 
   Emit m_emit;
   DragId m_drag = nullptr;

@@ -13,14 +13,6 @@
 namespace shell {
 namespace {
 
-std::string_view as_text(const Bytes& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-Bytes to_bytes(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
 // The path of step 6 and the four keys tried for it, in order.
 struct Candidates {
   std::string path;

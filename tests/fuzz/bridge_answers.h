@@ -17,6 +17,8 @@
 #include "base/result.h"
 #include "bridge/bridge.h"
 #include "bridge/channel.h"
+#include "bridge/invoke_key.h"
+#include "bridge/request_checks.h"
 #include "webview/scheme.h"
 
 namespace shell::fuzzing {

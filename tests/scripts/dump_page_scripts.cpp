@@ -6,12 +6,17 @@
 // prints {"listen": script, "dispatches": [script, ...]}: the scripts the event hub runs in a
 // page for those records and events.
 //
+// With the argument "channel-scripts" it reads a list of records for one channel id,
+// [{"id", "index"?, and one of "json" (JSON text), "bytes" (numbers), "fetch" (data id) or
+// "end": true}, ...], and prints the scripts a channel sends for them, in order.
+//
 // With the argument "reply-scripts" it reads {"id": callback id, "replies": [JSON text, ...]}
 // from standard input and prints {"callback": [...], "channel": [...], "indexed": [...]}: for
 // each reply, the script that answers a posted message with it, the script of a callback
 // channel and the one of an indexed channel that send it inline.
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +24,7 @@
 #include "bridge/channel.h"
 #include "bridge/plugins/event_hub.h"
 #include "scripts/document_scripts.h"
+#include "scripts/message_scripts.h"
 #include "scripts/opener_scripts.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
@@ -43,6 +49,28 @@ int dump_event_scripts() {
   return 0;
 }
 
+int dump_channel_scripts() {
+  const nlohmann::json in = nlohmann::json::parse(std::cin);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& record : in) {
+    auto id = record["id"].get<std::uint32_t>();
+    std::optional<std::uint32_t> index;
+    if (record.contains("index"))
+      index = record["index"].get<std::uint32_t>();
+    if (record.contains("json"))
+      out.push_back(shell::channel_message_script(id, record["json"].get<std::string>(), index));
+    else if (record.contains("bytes"))
+      out.push_back(shell::channel_message_script(
+          id, shell::bytes_buffer_expression(record["bytes"].get<shell::Bytes>()), index));
+    else if (record.contains("fetch"))
+      out.push_back(shell::channel_fetch_script(id, record["fetch"].get<std::uint32_t>(), index));
+    else
+      out.push_back(shell::channel_end_script(id, *index));
+  }
+  std::cout << out.dump() << '\n';
+  return 0;
+}
+
 // Keeps the scripts a channel would run in the page.
 class ScriptRecorder final : public shell::WebviewHandle {
  public:
@@ -63,8 +91,8 @@ int dump_reply_scripts() {
   for (const auto& reply : in["replies"]) {
     const auto& text = reply.get_ref<const std::string&>();
     out["callback"].push_back(shell::callback_script(id, text));
-    for (auto [kind, name] : {std::pair{shell::Channel::Kind::kCallback, "channel"},
-                              std::pair{shell::Channel::Kind::kIndexed, "indexed"}}) {
+    for (auto [kind, name] : {std::pair{shell::Channel::Kind::Callback, "channel"},
+                              std::pair{shell::Channel::Kind::Indexed, "indexed"}}) {
       ScriptRecorder page;
       shell::ChannelDataIpcQueue queue;
       {
@@ -84,6 +112,8 @@ int dump_reply_scripts() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "event-scripts")
     return dump_event_scripts();
+  if (argc > 1 && std::string_view(argv[1]) == "channel-scripts")
+    return dump_channel_scripts();
   if (argc > 1 && std::string_view(argv[1]) == "reply-scripts")
     return dump_reply_scripts();
 

@@ -2,11 +2,11 @@
 // This platform raises no application events (they are the mobile back button and the like),
 // so registered channels are kept but never written to.
 
-#include <charconv>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "bridge/channel.h"
 #include "bridge/plugins/command_table.h"
 #include "bridge/plugins/plugin_factories.h"
 
@@ -15,24 +15,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
-
 Result<std::uint32_t> channel_id(const CommandArgs& args, std::string_view key) {
-  auto text = args.string(key);
+  auto text = args.string_ref(key);
   if (!text)
     return Error{text.error()};
-  std::string_view digits = *text;
-  std::uint32_t id = 0;
-  bool ok = digits.starts_with(kChannelPrefix);
-  if (ok) {
-    digits.remove_prefix(kChannelPrefix.size());
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    ok = !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
-  }
-  if (!ok)
-    return Error{args.invalid(key, "invalid channel value `" + *text +
-                                       "`, expected a string in the `__CHANNEL__:ID` format")};
-  return id;
+  auto id = parse_channel_id(*text);
+  if (!id)
+    return Error{args.invalid(key, id.error())};
+  return *id;
 }
 
 struct AppListeners {
@@ -83,7 +73,7 @@ std::unique_ptr<Plugin> make_app_plugin(const CorePluginContext& context) {
     return Json(nullptr);
   };
   // Nothing here touches the window or the web view.
-  return std::make_unique<TablePlugin>("app", std::move(commands), CommandThread::kAny);
+  return std::make_unique<TablePlugin>("app", std::move(commands), CommandThread::Any);
 }
 
 }  // namespace shell::plugins

@@ -19,7 +19,7 @@ class TablePlugin : public Plugin {
  public:
   // `thread` is where every command of the table may run.
   TablePlugin(std::string name, std::map<std::string, CommandFunction, std::less<>> commands,
-              CommandThread thread = CommandThread::kUi)
+              CommandThread thread = CommandThread::Ui)
       : m_name(std::move(name)), m_commands(std::move(commands)), m_thread(thread) {}
 
   std::string_view name() const override { return m_name; }

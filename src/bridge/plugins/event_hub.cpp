@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/json_expression.h"
-#include "bridge/json_text.h"
+#include "base/json_text.h"
 #include "scripts/page_scripts.h"
 #include "scripts/script_texts.h"
 
@@ -116,7 +116,7 @@ std::string listen_records_script(const std::vector<ListenerRecord>& records) {
 std::string dispatch_script(std::string_view event, const nlohmann::json& payload,
                             const std::vector<std::uint32_t>& event_ids) {
   std::string data = "{\"event\":";
-  data += json_text(std::string(event));
+  data += json_string_text(event);
   data += ",\"payload\":";
   data += json_text(payload);
   data += '}';

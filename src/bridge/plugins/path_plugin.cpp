@@ -75,7 +75,7 @@ std::unique_ptr<Plugin> make_path_plugin(const CorePluginContext& context) {
   commands["is_absolute"] =
       on_path([](const std::string& path) { return posix_path::is_absolute(path); });
   // Nothing here touches the window or the web view.
-  return std::make_unique<TablePlugin>("path", std::move(commands), CommandThread::kAny);
+  return std::make_unique<TablePlugin>("path", std::move(commands), CommandThread::Any);
 }
 
 }  // namespace shell::plugins

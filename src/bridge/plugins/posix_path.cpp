@@ -3,8 +3,12 @@
 namespace shell::posix_path {
 namespace {
 
+// What a ".." with nothing left to remove does: a relative path keeps it, an absolute one is at
+// its root already.
+enum class LeadingParents { Keep, Drop };
+
 // The segments of `path` with "." and ".." folded away, joined with "/".
-std::string fold_segments(std::string_view path, bool keep_leading_parents) {
+std::string fold_segments(std::string_view path, LeadingParents leading_parents) {
   std::vector<std::string_view> segments;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -18,7 +22,7 @@ std::string fold_segments(std::string_view path, bool keep_leading_parents) {
     if (segment == "..") {
       if (!segments.empty() && segments.back() != "..")
         segments.pop_back();
-      else if (keep_leading_parents)
+      else if (leading_parents == LeadingParents::Keep)
         segments.push_back(segment);
       continue;
     }
@@ -49,7 +53,7 @@ std::string normalize(std::string_view path) {
   if (path.empty())
     return ".";
   bool absolute = is_absolute(path);
-  std::string folded = fold_segments(path, !absolute);
+  std::string folded = fold_segments(path, absolute ? LeadingParents::Drop : LeadingParents::Keep);
   if (folded.empty() && !absolute)
     folded = ".";
   if (!folded.empty() && path.ends_with('/'))
@@ -78,7 +82,7 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view cwd)
   }
   if (!is_absolute(resolved))
     resolved = std::string(cwd) + "/" + resolved;
-  return "/" + fold_segments(resolved, false);
+  return "/" + fold_segments(resolved, LeadingParents::Drop);
 }
 
 std::string dirname(std::string_view path) {

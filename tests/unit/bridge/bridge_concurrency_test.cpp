@@ -40,7 +40,7 @@ TEST(BridgeConcurrencyTest, PoolThreadsAnswerWhileTheMainThreadDispatches) {
     for (ResponderPtr responder : plugin->take_kept()) {
       spawn_task([responder, &bridge, &webview, i] {
         {
-          Channel channel(webview, bridge.channel_queue(), 5, Channel::Kind::kIndexed);
+          Channel channel(webview, bridge.channel_queue(), 5, Channel::Kind::Indexed);
           channel.send(BytesReply{Bytes(i % 2 ? 2000 : 10, 1)});
         }
         resolve(*responder, i);
@@ -63,7 +63,7 @@ class ProbePlugin : public Plugin {
       : m_executor(executor), m_timeline(timeline) {}
   std::string_view name() const override { return "probe"; }
   CommandThread command_thread(std::string_view command) const override {
-    return command == "anywhere" ? CommandThread::kAny : CommandThread::kUi;
+    return command == "anywhere" ? CommandThread::Any : CommandThread::Ui;
   }
   bool handle_command(Invocation& invocation) override {
     if (invocation.command != "anywhere" && invocation.command != "ui")

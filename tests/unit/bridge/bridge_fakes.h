@@ -69,15 +69,15 @@ class RecordingPlugin : public Plugin {
 // at once or when the test says, and records how it was asked.
 class FakeBody : public RequestBody {
  public:
-  enum class When { kAtOnce, kLater };
-  explicit FakeBody(Result<Bytes> outcome, When when = When::kAtOnce)
+  enum class When { AtOnce, Later };
+  explicit FakeBody(Result<Bytes> outcome, When when = When::AtOnce)
       : m_outcome(std::move(outcome)), m_when(when) {}
 
   void read(std::size_t limit, Done done) override {
     ++reads;
     last_limit = limit;
     m_done = std::move(done);
-    if (m_when == When::kAtOnce)
+    if (m_when == When::AtOnce)
       complete();
   }
   // Hands over the outcome of a read that was asked for.

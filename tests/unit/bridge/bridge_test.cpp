@@ -5,225 +5,18 @@
 #include <map>
 #include <optional>
 
-#include "bridge_fakes.h"
-#include "lib/app_command.h"
+#include "bridge_fixture.h"
 
 namespace shell {
 namespace {
 
+using testing::body_text;
+using testing::BridgeTest;
 using testing::FakeBody;
 using testing::FakeWebview;
+using testing::header;
 using testing::kTestKey;
 using testing::RecordingPlugin;
-
-std::string body_text(const SchemeReply& reply) {
-  return std::string(reply.body.begin(), reply.body.end());
-}
-
-std::string header(const SchemeReply& reply, std::string_view name) {
-  return std::string(reply.headers.get(name).value_or("<none>"));
-}
-
-// Each macro reads its reply expression once, so a call inside it runs once.
-
-// Refused before dispatch: 500, plain text, the refusal as the body.
-#define EXPECT_REFUSED(reply_expression, text)                \
-  do {                                                        \
-    std::optional<SchemeReply> reply_ = (reply_expression);   \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";            \
-    EXPECT_EQ(reply_->status, 500);                           \
-    EXPECT_EQ(header(*reply_, "content-type"), "text/plain"); \
-    EXPECT_EQ(header(*reply_, "shell-response"), "<none>");   \
-    EXPECT_EQ(body_text(*reply_), text);                      \
-  } while (false)
-
-// Dispatched and answered with an error whose value is the text as a JSON string.
-#define EXPECT_COMMAND_ERROR(reply_expression, text)                         \
-  do {                                                                       \
-    std::optional<SchemeReply> reply_ = (reply_expression);                  \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";                           \
-    EXPECT_EQ(reply_->status, 200);                                          \
-    EXPECT_EQ(header(*reply_, "shell-response"), "error");                   \
-    EXPECT_EQ(body_text(*reply_), nlohmann::json(std::string(text)).dump()); \
-  } while (false)
-
-// Not answered at all: the request ends as a network error, and the page sees nothing of it.
-#define EXPECT_NETWORK_ERROR(reply_expression)              \
-  do {                                                      \
-    std::optional<SchemeReply> reply_ = (reply_expression); \
-    ASSERT_TRUE(reply_.has_value()) << "left pending";      \
-    EXPECT_TRUE(reply_->is_network_error());                \
-    EXPECT_TRUE(reply_->headers.empty());                   \
-    EXPECT_TRUE(reply_->body.empty());                      \
-  } while (false)
-
-#define EXPECT_COMMAND_OK(reply_expression, content_type, body) \
-  do {                                                          \
-    std::optional<SchemeReply> reply_ = (reply_expression);     \
-    ASSERT_TRUE(reply_.has_value()) << "no reply";              \
-    EXPECT_EQ(reply_->status, 200);                             \
-    EXPECT_EQ(header(*reply_, "shell-response"), "ok");         \
-    EXPECT_EQ(header(*reply_, "content-type"), content_type);   \
-    EXPECT_EQ(body_text(*reply_), body);                        \
-  } while (false)
-
-class BridgeTest : public ::testing::Test {
- protected:
-  BridgeTest() : m_bridge(kTestKey, m_permissions, handle_app_command) {
-    auto plugin = std::make_unique<RecordingPlugin>();
-    m_plugin = plugin.get();
-    m_bridge.register_plugin(std::move(plugin));
-    m_bridge.set_log_sink([this](std::string_view line) { m_log.emplace_back(line); });
-  }
-
-  // A well-formed call of `path`; `changes` replaces headers, and a nullopt value removes one.
-  std::optional<SchemeReply> call(std::string path,
-                                  std::map<std::string, std::optional<std::string>> changes = {},
-                                  std::string body = "", std::string method = "POST") {
-    return send(request(std::move(path), std::move(changes), std::move(body), std::move(method)));
-  }
-
-  SchemeRequest request(std::string path,
-                        std::map<std::string, std::optional<std::string>> changes = {},
-                        std::string body = "", std::string method = "POST") {
-    std::map<std::string, std::optional<std::string>> headers = {
-        {"Content-Type", "application/json"},
-        {"Shell-Invoke-Key", kTestKey},
-        {"Origin", "shell://localhost"},
-        {"Shell-Callback", "1"},
-        {"Shell-Error", "2"}};
-    for (auto& [name, value] : changes)
-      headers[name] = value;
-    SchemeRequest request;
-    request.method = std::move(method);
-    request.url = "ipc://localhost/" + path;
-    for (auto& [name, value] : headers)
-      if (value)
-        request.headers.add(name, *value);
-    request.body.assign(body.begin(), body.end());
-    return request;
-  }
-
-  std::optional<SchemeReply> send(SchemeRequest request) {
-    std::optional<SchemeReply> outcome;
-    m_bridge.handle_bridge_request(std::move(request), m_webview,
-                                   [&](SchemeReply reply) { outcome = std::move(reply); });
-    return outcome;
-  }
-
-  permissions::ResolvedPermissionSet m_permissions = testing::make_test_permissions();
-  Bridge m_bridge;
-  FakeWebview m_webview;
-  RecordingPlugin* m_plugin = nullptr;
-  std::vector<std::string> m_log;
-};
-
-TEST_F(BridgeTest, PreflightIsAnsweredWithoutAnyCheck) {
-  SchemeRequest request;
-  request.method = "OPTIONS";
-  request.url = "ipc://localhost/greet";
-  auto reply = send(std::move(request));
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->status, 200);
-  EXPECT_TRUE(reply->body.empty());
-  EXPECT_EQ(header(*reply, "access-control-allow-headers"), "*");
-  EXPECT_EQ(header(*reply, "access-control-allow-origin"), "*");
-  EXPECT_EQ(header(*reply, "access-control-expose-headers"), "Shell-Response");
-  EXPECT_EQ(header(*reply, "content-type"), "<none>");
-}
-
-TEST_F(BridgeTest, OtherMethodsGet405EvenWithEveryHeader) {
-  for (const char* method : {"GET", "PUT", "HEAD", "post", ""}) {
-    auto reply = call("plugin%3Aopener%7Copen_url", {}, "{}", method);
-    ASSERT_TRUE(reply) << method;
-    EXPECT_EQ(reply->status, 405) << method;
-    EXPECT_EQ(body_text(*reply), "only POST and OPTIONS are allowed");
-    EXPECT_EQ(header(*reply, "access-control-allow-origin"), "*");
-  }
-  EXPECT_TRUE(m_plugin->calls().empty());
-}
-
-TEST_F(BridgeTest, RefusalsFollowTheOrderOfTheChecks) {
-  using Changes = std::map<std::string, std::optional<std::string>>;
-  struct Case {
-    Changes changes;
-    std::string body;
-    std::string refusal;
-  } cases[] = {
-      {{{"Shell-Invoke-Key", std::nullopt}, {"Origin", std::nullopt}},
-       "",
-       "missing Shell-Invoke-Key header"},
-      {{{"Shell-Invoke-Key", "k\x01"}}, "", "Shell invoke key header value must be a string"},
-      {{{"Origin", std::nullopt}, {"Shell-Callback", std::nullopt}}, "", "missing Origin header"},
-      {{{"Origin", "shell://l\xC3\xA9"}}, "", "Origin header value must be a string"},
-      {{{"Origin", "null"}}, "", "Origin header is not a valid URL"},
-      {{{"Shell-Callback", std::nullopt}, {"Shell-Error", std::nullopt}},
-       "",
-       "missing Shell-Callback header"},
-      {{{"Shell-Callback", "1\n"}}, "", "Shell callback header value must be a string"},
-      {{{"Shell-Callback", "4294967296"}},
-       "",
-       "Shell callback header value must be a numeric string"},
-      {{{"Shell-Callback", "-1"}}, "", "Shell callback header value must be a numeric string"},
-      {{{"Shell-Callback", ""}}, "", "Shell callback header value must be a numeric string"},
-      {{{"Shell-Callback", "+"}}, "", "Shell callback header value must be a numeric string"},
-      {{{"Shell-Callback", " 7"}}, "", "Shell callback header value must be a numeric string"},
-      {{{"Shell-Error", std::nullopt}}, "", "missing Shell-Error header"},
-      {{{"Shell-Error", "\x7F"}}, "", "Shell error header value must be a string"},
-      {{{"Shell-Error", "0x10"}}, "", "Shell error header value must be a numeric string"},
-      {{{"Content-Type", "text/plain"}}, "", "content type text/plain is not implemented"},
-      // A type the bridge cannot read is refused with the payload, after every header check.
-      {{{"Content-Type", "text/plain"}, {"Shell-Invoke-Key", std::nullopt}},
-       "",
-       "missing Shell-Invoke-Key header"},
-      {{{"Content-Type", "text/plain"}, {"Origin", "null"}},
-       "",
-       "Origin header is not a valid URL"},
-      {{{"Content-Type", "text/plain"}, {"Shell-Error", "x"}},
-       "",
-       "Shell error header value must be a numeric string"},
-      {{{"Content-Type", "not a type"}, {"Shell-Invoke-Key", std::nullopt}},
-       "",
-       "unknown content type"},
-      {{{"Content-Type", "application/"}}, "", "unknown content type"},
-      {{{"Content-Type", "application/json; charset"}}, "", "unknown content type"},
-      {{},
-       "{\"a\":",
-       "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
-      {{}, std::string(200, '['), "JSON nested deeper than 128 levels"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.refusal);
-    EXPECT_REFUSED(call("plugin%3Aopener%7Copen_url", c.changes, c.body), c.refusal);
-  }
-  EXPECT_TRUE(m_plugin->calls().empty());
-}
-
-TEST_F(BridgeTest, AcceptedHeaderFormsReachTheCommand) {
-  using Changes = std::map<std::string, std::optional<std::string>>;
-  Changes accepted[] = {
-      {{"Shell-Callback", "+7"}},
-      {{"Shell-Callback", "4294967295"}, {"Shell-Error", "0"}},
-      {{"Content-Type", "Application/JSON; charset=\"utf-8\""}},
-      {{"Origin", "shell://localhost/courses?x=1"}},
-      // A Content-Type that is not printable counts as bytes.
-      {{"Content-Type", "application/json\x01"}},
-  };
-  for (const auto& changes : accepted)
-    EXPECT_COMMAND_OK(call("plugin:opener|open_url", changes), "application/json", "null");
-  EXPECT_EQ(m_plugin->calls().size(), std::size(accepted));
-}
-
-TEST_F(BridgeTest, PayloadFollowsTheContentType) {
-  EXPECT_COMMAND_OK(call("plugin:opener|echo", {{"Content-Type", std::nullopt}}, "ab"),
-                    "application/octet-stream", "ab");
-  EXPECT_COMMAND_OK(
-      call("plugin:opener|echo", {{"Content-Type", "application/octet-stream"}}, "{}"),
-      "application/octet-stream", "{}");
-  EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, ""), "application/json", "{}");
-  EXPECT_COMMAND_OK(call("plugin:opener|echo", {}, "[1,\"x\"]"), "application/json", "[1,\"x\"]");
-}
 
 TEST_F(BridgeTest, BodyOverTheCapIsRefused) {
   std::string body(kMaxRequestBody + 1, ' ');
@@ -281,7 +74,7 @@ TEST_F(BridgeTest, BodiesThatCannotBeReadWholeAreRefused) {
 }
 
 TEST_F(BridgeTest, ACallWaitsForItsBodyAndIsThenAnswered) {
-  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::kLater);
+  auto body = std::make_shared<FakeBody>(Bytes{'[', '7', ']'}, FakeBody::When::Later);
   SchemeRequest request = this->request("plugin:opener|echo");
   request.body_source = body;
   std::optional<SchemeReply> outcome;
@@ -317,16 +110,6 @@ TEST_F(BridgeTest, WrongKeyEndsTheRequestAsANetworkErrorAndRunsNothing) {
   ASSERT_EQ(m_log.size(), 2u);
   EXPECT_EQ(m_log[0],
             "__SHELL_INVOKE_KEY__ expected ******************** but received " + near_key);
-}
-
-TEST_F(BridgeTest, MismatchLineNeverShowsTheKeyNorBreaksTheLine) {
-  EXPECT_NETWORK_ERROR(call("greet", {{"Shell-Invoke-Key", "x\ty\\" + std::string(100, 'z')}}));
-  ASSERT_EQ(m_log.size(), 1u);
-  std::string_view received = std::string_view(m_log[0]).substr(m_log[0].find("received ") + 9);
-  EXPECT_TRUE(received.starts_with("x\\x09y\\\\zz"));
-  EXPECT_EQ(received.size(), 64u);
-  EXPECT_EQ(invoke_key_mismatch_line("a\r\nfake line").find_first_of("\r\n"), std::string::npos);
-  EXPECT_EQ(m_log[0].find(kTestKey), std::string::npos);
 }
 
 TEST_F(BridgeTest, DispatchAnswersByGrantPluginAndHandler) {
@@ -424,19 +207,6 @@ std::string posted(std::string_view cmd, const nlohmann::json& payload, bool blo
                             {"options", {{"customProtocolIpcBlocked", blocked}}},
                             {"__SHELL_INVOKE_KEY__", key}};
   return message.dump();
-}
-
-TEST_F(BridgeTest, UnparsableMessageWritesTheParserErrorToTheConsole) {
-  m_bridge.handle_bridge_message("{\"cmd\":", "shell://localhost/", m_webview);
-  m_bridge.handle_bridge_message(R"({"callback":1})", "shell://localhost/", m_webview);
-  auto scripts = m_webview.scripts();
-  ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0],
-            "console.error(\"JSON error: [json.exception.parse_error.101] parse error at line 1, "
-            "column 8: syntax error while parsing value - unexpected end of input; expected '[', "
-            "'{', or a literal\")");
-  EXPECT_EQ(scripts[1], "console.error(\"JSON error: missing field `cmd`\")");
-  EXPECT_TRUE(m_plugin->calls().empty());
 }
 
 TEST_F(BridgeTest, MessageRepliesTakeTheirForm) {

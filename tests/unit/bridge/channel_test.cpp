@@ -40,7 +40,7 @@ TEST(ChannelTest, SmallBodiesGoInlineAndLargeOnesAreQueued) {
     FakeWebview webview;
     ChannelDataIpcQueue queue;
     ChannelBody copy = c.body;
-    Channel(webview, queue, 9, Channel::Kind::kCallback).send(std::move(copy));
+    Channel(webview, queue, 9, Channel::Kind::Callback).send(std::move(copy));
     ASSERT_EQ(webview.scripts().size(), 1u);
     std::string script = webview.scripts()[0];
     if (!c.queued) {
@@ -93,6 +93,8 @@ TEST(ChannelTest, ChannelArgumentsInTheWrongFormAreRefused) {
       {"__CHANNEL__:", "__CHANNEL__:"},
       {"__CHANNEL__:x", "__CHANNEL__:x"},
       {"__CHANNEL__:4294967296", "__CHANNEL__:4294967296"},
+      // Digits alone: the sign that header ids may carry is not part of a channel value.
+      {"__CHANNEL__:+5", "__CHANNEL__:+5"},
       {"channel:1", "channel:1"},
       {5, "5"},
   };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bridge_fixture.h"
+
 namespace shell {
 namespace {
 
@@ -38,6 +40,19 @@ TEST(InvokeKeyTest, KeysAreTwentyZ85CharactersAndDifferEachTime) {
       }
     }
   }
+}
+
+using testing::kTestKey;
+using KeyCheckTest = testing::BridgeTest;
+
+TEST_F(KeyCheckTest, MismatchLineNeverShowsTheKeyNorBreaksTheLine) {
+  EXPECT_NETWORK_ERROR(call("greet", {{"Shell-Invoke-Key", "x\ty\\" + std::string(100, 'z')}}));
+  ASSERT_EQ(m_log.size(), 1u);
+  std::string_view received = std::string_view(m_log[0]).substr(m_log[0].find("received ") + 9);
+  EXPECT_TRUE(received.starts_with("x\\x09y\\\\zz"));
+  EXPECT_EQ(received.size(), 64u);
+  EXPECT_EQ(invoke_key_mismatch_line("a\r\nfake line").find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(m_log[0].find(kTestKey), std::string::npos);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(AppPluginTest, ListenersAreRegisteredOnChannelsAndRemovedOnce) {
       plugins.call(webview, "app", "remove_listener", json{{"event", "back"}, {"channelId", 9}});
   EXPECT_EQ(again.error.value_or(""), "no listener for event back on channel 9");
 
-  for (const char* handler : {"9", "__CHANNEL__:", "__CHANNEL__:x", "__CHANNEL__:99999999999"}) {
+  for (const char* handler :
+       {"9", "__CHANNEL__:", "__CHANNEL__:x", "__CHANNEL__:99999999999", "__CHANNEL__:+9"}) {
     auto bad = plugins.call(webview, "app", "register_listener",
                             json{{"event", "back"}, {"handler", handler}});
     EXPECT_EQ(bad.error.value_or(""),
